@@ -1,0 +1,91 @@
+// The program's window on SDL2: one top-level window with a compatibility OpenGL
+// context, its events turned into window-procedure messages with Windows
+// virtual-key codes, the desktop display mode, fullscreen and the cursor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "settings/commons.h"
+
+namespace window {
+
+enum : uint32_t {
+    WM_SIZE = 0x0005,        // lParam: width | height << 16
+    WM_ACTIVATE = 0x0006,    // wParam high half: 1 while minimised
+    WM_CLOSE = 0x0010,       // close button, Alt+F4, the window manager, SIGINT/SIGTERM/SIGHUP
+    WM_QUIT = 0x0012,        // from PostQuitMessage
+    WM_KEYDOWN = 0x0100,     // wParam: virtual-key code; auto-repeat sends it again
+    WM_KEYUP = 0x0101,
+    WM_MOUSEMOVE = 0x0200,   // lParam: client x | y << 16
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_MOUSEWHEEL = 0x020A,  // wParam high half: signed delta, 120 a notch; lParam: screen x | y << 16
+};
+
+struct MSG {
+    HWND Window = 0;
+    uint32_t Message = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+};
+
+using WNDPROC = intptr_t (*)(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Starts SDL's video part once; false (with the reason on standard error) when no
+// display can be opened.
+bool InitVideo();
+void ShutdownVideo();
+
+// The display mode current at the time of the call.
+struct DisplayMode {
+    int Width = 0;
+    int Height = 0;
+    int Bits = 0;
+};
+DisplayMode GetDesktopMode();
+
+// Remembers the window procedure that DispatchMessage calls.
+bool RegisterWindowClass(WNDPROC procedure);
+bool UnregisterWindowClass();
+
+// Creates the window with a client area of width x height (a borderless window
+// covering the desktop when fullscreen), asking for colorBits colour bits and a
+// 16-bit depth buffer. 0 on failure.
+HWND CreateWindow(const std::string& title, int width, int height, bool fullscreen, int colorBits);
+bool DestroyWindow(HWND window);
+// Each call gives a value never given before.
+HDC GetDC(HWND window);
+bool ReleaseDC(HWND window, HDC dc);
+// The rendering context of the window; 0 on failure.
+uintptr_t CreateContext(HWND window);
+bool MakeCurrent(HWND window, uintptr_t context);  // context 0: none current
+bool DeleteContext(uintptr_t context);
+void CentreWindow(HWND window);
+void ShowWindow(HWND window);
+void SetWindowText(HWND window, const std::string& text);
+std::string GetWindowText(HWND window);
+void SwapBuffers(HWND window);
+
+// Takes the next waiting message, if any (events are read from SDL first).
+bool PeekMessage(MSG& message);
+// Calls the window procedure for the message.
+intptr_t DispatchMessage(const MSG& message);
+intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void PostQuitMessage(int exitCode);
+// Queues a WM_CLOSE for the main window (used by the signal handlers).
+void PostCloseRequest();
+
+// Screen coordinates to client coordinates of the window.
+void ScreenToClient(HWND window, int& x, int& y);
+// The cursor in client coordinates of the window with the focus of the mouse;
+// false when the cursor is not over the window.
+bool GetCursorPos(int& x, int& y);
+
+// SIGINT, SIGTERM and SIGHUP become close requests.
+void InstallSignalHandlers();
+
+// Test hook: queues a message as if it came from the window system.
+void InjectMessage(const MSG& message);
+
+}  // namespace window

@@ -1,0 +1,16 @@
+// Start-up, the frame loop and shutdown.
+#pragma once
+
+#include <cstdint>
+
+void RunProgram();
+void MainLoop();
+void DrawScene();
+
+// Destroys the window, inverts Fullscreen and creates the window again. False
+// when the new window could not be created (the frame loop then ends).
+bool ToggleFullscreen();
+
+// Called once per frame, drawn or not: counts the frame and updates FPS and the
+// caption when more than 1000 ms have passed.
+void UpdateFrameRate(uint32_t now);
