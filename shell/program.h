@@ -14,3 +14,7 @@ bool ToggleFullscreen();
 // Called once per frame, drawn or not: counts the frame and updates FPS and the
 // caption when more than 1000 ms have passed.
 void UpdateFrameRate(uint32_t now);
+
+extern int32_t FrameCount;   // frames since the last frame-rate update
+extern uint32_t LastTick;    // tick count at the last frame-rate update
+extern float SavedVolume;    // the audio library's volume at start-up

@@ -1,0 +1,296 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/window/keymap.h"
+
+namespace window {
+namespace {
+
+WNDPROC Procedure = nullptr;
+HWND MainWindow = 0;  // the one top-level window, for messages from signals
+HDC NextDC = 0;
+std::deque<MSG> Queue;
+bool QuitPosted = false;
+volatile sig_atomic_t CloseSignalled = 0;
+
+SDL_Window* WindowOf(HWND handle) { return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr; }
+
+intptr_t PackPoint(int x, int y) {
+    // Two unsigned 16-bit halves, as the window system packs them.
+    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) |
+                                 ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+}
+
+void Post(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Queue.push_back(MSG{handle, message, wParam, lParam});
+}
+
+void PostSize(HWND handle, SDL_Window* w) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w, &width, &height);
+    Post(handle, WM_SIZE, 0, PackPoint(width, height));
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& e) {
+    HWND handle = e.windowID;
+    SDL_Window* w = SDL_GetWindowFromID(e.windowID);
+    if (!w) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        Post(handle, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // A minimised window reports a zero client size and the minimised flag.
+        Post(handle, WM_SIZE, 0, 0);
+        Post(handle, WM_ACTIVATE, 1u << 16, 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        Post(handle, WM_ACTIVATE, 1, 0);
+        PostSize(handle, w);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        PostSize(handle, w);
+        break;
+    default:
+        break;
+    }
+}
+
+void TranslateEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(e.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        // Keys pressed with Alt held are system keys and never reach the program.
+        if (e.key.keysym.mod & KMOD_ALT) break;
+        int vk = VirtualKeyOf(e.key.keysym);
+        if (vk == 0) break;
+        Post(e.key.windowID, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), 0);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        Post(e.motion.windowID, WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        Post(e.button.windowID, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+             e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0, PackPoint(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEWHEEL: {
+        int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (steps == 0) break;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        int wx = 0, wy = 0;
+        if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID)) SDL_GetWindowPosition(w, &wx, &wy);
+        uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
+        Post(e.wheel.windowID, WM_MOUSEWHEEL, static_cast<uintptr_t>(delta) << 16, PackPoint(x + wx, y + wy));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void OnCloseSignal(int) { CloseSignalled = 1; }
+
+void SetColourBits(int bits) {
+    int red = 8, green = 8, blue = 8;
+    if (bits == 16) red = 5, green = 6, blue = 5;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+}  // namespace
+
+bool InitVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // The program handles its own signals; a fullscreen window stays up when a dialog
+    // takes the focus.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = getenv("DISPLAY");
+        fprintf(stderr, "veltra: no graphical display could be opened (DISPLAY=%s): %s\n",
+                display ? display : "not set", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void ShutdownVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+DisplayMode GetDesktopMode() {
+    DisplayMode mode;
+    SDL_DisplayMode sdl{};
+    if (SDL_GetDesktopDisplayMode(0, &sdl) == 0) {
+        mode.Width = sdl.w;
+        mode.Height = sdl.h;
+        mode.Bits = static_cast<int>(SDL_BITSPERPIXEL(sdl.format));
+        if (mode.Bits == 24) mode.Bits = 32;  // 24 colour bits in 32-bit pixels
+    }
+    return mode;
+}
+
+bool RegisterWindowClass(WNDPROC procedure) {
+    Procedure = procedure;
+    return procedure != nullptr;
+}
+
+bool UnregisterWindowClass() {
+    bool registered = Procedure != nullptr;
+    Procedure = nullptr;
+    return registered;
+}
+
+HWND CreateWindow(const std::string& title, int width, int height, bool fullscreen, int colorBits) {
+    if (!InitVideo()) return 0;
+    SetColourBits(colorBits);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+    if (!w) {
+        fprintf(stderr, "veltra: the window could not be created: %s\n", SDL_GetError());
+        return 0;
+    }
+    MainWindow = SDL_GetWindowID(w);
+    return MainWindow;
+}
+
+bool DestroyWindow(HWND handle) {
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return false;
+    SDL_DestroyWindow(w);
+    if (handle == MainWindow) MainWindow = 0;
+    // Messages still queued for the old window must not reach the new one.
+    std::deque<MSG> kept;
+    for (const MSG& m : Queue)
+        if (m.Window != handle || m.Message == WM_QUIT) kept.push_back(m);
+    Queue.swap(kept);
+    return true;
+}
+
+HDC GetDC(HWND handle) { return WindowOf(handle) ? ++NextDC : 0; }
+
+bool ReleaseDC(HWND handle, HDC dc) { return WindowOf(handle) != nullptr && dc != 0; }
+
+uintptr_t CreateContext(HWND handle) {
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return 0;
+    SDL_GLContext context = SDL_GL_CreateContext(w);
+    if (!context) fprintf(stderr, "veltra: no OpenGL context: %s\n", SDL_GetError());
+    return reinterpret_cast<uintptr_t>(context);
+}
+
+bool MakeCurrent(HWND handle, uintptr_t context) {
+    SDL_Window* w = WindowOf(handle);
+    if (context == 0) return SDL_GL_MakeCurrent(w, nullptr) == 0;
+    if (!w) return false;
+    return SDL_GL_MakeCurrent(w, reinterpret_cast<SDL_GLContext>(context)) == 0;
+}
+
+bool DeleteContext(uintptr_t context) {
+    if (context == 0) return false;
+    SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(context));
+    return true;
+}
+
+void CentreWindow(HWND handle) {
+    if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void ShowWindow(HWND handle) {
+    if (SDL_Window* w = WindowOf(handle)) {
+        SDL_ShowWindow(w);
+        SDL_RaiseWindow(w);
+    }
+}
+
+void SetWindowText(HWND handle, const std::string& text) {
+    if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowTitle(w, text.c_str());
+}
+
+std::string GetWindowText(HWND handle) {
+    SDL_Window* w = WindowOf(handle);
+    return w ? SDL_GetWindowTitle(w) : "";
+}
+
+void SwapBuffers(HWND handle) {
+    if (SDL_Window* w = WindowOf(handle)) SDL_GL_SwapWindow(w);
+}
+
+bool PeekMessage(MSG& message) {
+    if (CloseSignalled) {
+        CloseSignalled = 0;
+        if (MainWindow) Post(MainWindow, WM_CLOSE, 0, 0);
+        else PostQuitMessage(0);
+    }
+    if (Queue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) TranslateEvent(e);
+    }
+    if (Queue.empty()) return false;
+    message = Queue.front();
+    Queue.pop_front();
+    return true;
+}
+
+intptr_t DispatchMessage(const MSG& message) {
+    if (!Procedure || message.Message == WM_QUIT) return 0;
+    return Procedure(message.Window, message.Message, message.WParam, message.LParam);
+}
+
+intptr_t DefWindowProc(HWND, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+void PostQuitMessage(int exitCode) {
+    if (QuitPosted) return;
+    QuitPosted = true;
+    Post(0, WM_QUIT, static_cast<uintptr_t>(exitCode), 0);
+}
+
+void PostCloseRequest() { CloseSignalled = 1; }
+
+void ScreenToClient(HWND handle, int& x, int& y) {
+    int wx = 0, wy = 0;
+    if (SDL_Window* w = WindowOf(handle)) SDL_GetWindowPosition(w, &wx, &wy);
+    x -= wx;
+    y -= wy;
+}
+
+bool GetCursorPos(int& x, int& y) {
+    SDL_Window* focus = SDL_GetMouseFocus();
+    if (!focus || SDL_GetWindowID(focus) != MainWindow) return false;
+    SDL_GetMouseState(&x, &y);
+    return true;
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action{};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void InjectMessage(const MSG& message) { Queue.push_back(message); }
+
+}  // namespace window

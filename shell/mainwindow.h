@@ -1,0 +1,24 @@
+// The program's single window with its OpenGL rendering context, windowed or
+// fullscreen, the fixed OpenGL state and the perspective projection.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/commons.h"
+
+extern uintptr_t RenderContext;
+extern int32_t DesktopWidth;
+extern int32_t DesktopHeight;
+extern int32_t DesktopBits;
+
+// Records the display mode current at start-up; fullscreen always uses it.
+void CaptureDesktopMode();
+bool RegisterWindowClass();
+// True when the window is shown, its context is current, the projection is set
+// and the textures exist. On false the failure was reported and everything made
+// so far was released.
+bool CreateMainWindow();
+// Undoes CreateMainWindow step by step; safe on a half-created window.
+void DestroyMainWindow();
+void ResizeScene(int32_t width, int32_t height);
+bool InitOpenGL();

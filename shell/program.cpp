@@ -1,0 +1,172 @@
+#include "shell/program.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "audio/music.h"
+#include "audio/opendialog.h"
+#include "audio/speaker.h"
+#include "overlay/drawmsg.h"
+#include "overlay/panelhelp.h"
+#include "overlay/panelnavigate.h"
+#include "platform/bass/bass.h"
+#include "platform/dialogs/msgbox.h"
+#include "platform/window/window.h"
+#include "scene/figure.h"
+#include "scene/stars.h"
+#include "settings/commons.h"
+#include "shell/keyboard.h"
+#include "shell/mainwindow.h"
+#include "utils/clock.h"
+#include "utils/format.h"
+
+int32_t FrameCount = 0;
+uint32_t LastTick = 0;
+float SavedVolume = 0.0f;
+
+namespace {
+
+const char* const PlayableFilter =
+    "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
+    "AIFF - aif|*.aif|"
+    "Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|"
+    "Ogg Vorbis - ogg|*.ogg|"
+    "MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
+    "WAVE - wav|*.wav|"
+    "All files|*.*";
+
+// Hide the read-only box, path and file must exist, explorer style, resizable.
+constexpr uint32_t OpenDialogOptions = 590596;
+
+void SetUpOpenDialog() {
+    OpenDialog.Title = "Select a file to playing";
+    OpenDialog.Filter = PlayableFilter;
+    OpenDialog.DefaultExt = "*.*";
+    OpenDialog.Options = OpenDialogOptions;
+    OpenDialog.FileName.clear();
+    OpenDialog.InitialDir.clear();
+}
+
+void CreateObjects() {
+    DrawMsg = new TDrawMsg();
+    DrawMsg->ShowFPS = Settings.ShowFPS;
+    DrawMsg->ShowTime = Settings.ShowTime;
+
+    Figure = new TVeltra();
+    Figure->Mode = Settings.Mode;
+    Figure->RandomColor = Settings.RandomColor;
+    Figure->SetTrace(Settings.Trace);
+
+    PanelNavigate = new TPanelNavigate();
+    PanelNavigate->Width = 320;
+    PanelNavigate->Height = 64;
+    PanelNavigate->ShowState = ssShown;
+
+    PanelHelp = new TPanelHelp();
+    PanelHelp->Left = 10;
+    PanelHelp->Top = 10;
+
+    Stars = new TStars();
+    Stars->Visible = Settings.ShowStars;
+}
+
+void FreeObjects() {
+    delete DrawMsg;
+    DrawMsg = nullptr;
+    delete Figure;
+    Figure = nullptr;
+    delete PanelNavigate;
+    PanelNavigate = nullptr;
+    delete PanelHelp;
+    PanelHelp = nullptr;
+    delete Stars;
+    Stars = nullptr;
+}
+
+}  // namespace
+
+void UpdateFrameRate(uint32_t now) {
+    FrameCount += 1;
+    uint32_t elapsed = now - LastTick;  // unsigned: the tick counter's wrap does no harm
+    if (elapsed > 1000) {
+        // A 32-bit product, divided in floating point, rounded half to even.
+        int32_t frames = static_cast<int32_t>(static_cast<uint32_t>(FrameCount) * 1000u);
+        FPS = static_cast<int32_t>(std::nearbyint(static_cast<double>(frames) / elapsed));
+        window::SetWindowText(WindowHandle, Format("Veltra - FPS = %d", {FPS}));
+        LastTick = now;
+        FrameCount = 0;
+    }
+}
+
+void DrawScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Stars->Draw();
+    Figure->Draw();
+    DrawMsg->Draw();
+    PanelHelp->Draw();
+    PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
+    PanelNavigate->Top = ScreenHeight - PanelNavigate->Height;
+    PanelNavigate->UpdateLayout();
+    PanelNavigate->Draw();
+}
+
+bool ToggleFullscreen() {
+    DestroyMainWindow();
+    Fullscreen = !Fullscreen;
+    return CreateMainWindow();
+}
+
+void MainLoop() {
+    for (;;) {
+        window::MSG message;
+        if (window::PeekMessage(message)) {
+            if (message.Message == window::WM_QUIT) break;
+            window::DispatchMessage(message);
+            continue;  // every waiting message is handled before the next frame
+        }
+        if (Active) DrawScene();
+        window::SwapBuffers(WindowHandle);
+        UpdateFrameRate(GetTickCount());
+        PlayState = GetPlayState();
+        BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
+        Figure->Playing = PlayState == psPlaying;
+        // A window that could not be re-created ends the loop; it is already gone.
+        if (!KeyboardCommands()) return;
+    }
+    DestroyMainWindow();
+}
+
+void RunProgram() {
+    if ((BASS_GetVersion() >> 16) != BASSVERSION) {
+        dialogs::MessageBox("An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above",
+                            "Error", dialogs::MB_ICONERROR);
+        return;
+    }
+    Fullscreen = false;
+    CaptureDesktopMode();
+    if (!CreateMainWindow()) return;
+    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+        dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);
+        DestroyMainWindow();
+        return;
+    }
+    SetUpOpenDialog();
+    SavedSpeakerMute = GetSpeakerMute();
+    SpeakerMuted = SavedSpeakerMute;
+    SavedVolume = BASS_GetVolume();
+    SetMusicVolume(Settings.VolumeMusic);
+    if (!Settings.FileName.empty()) LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
+
+    CreateObjects();
+    MainLoop();
+
+    SetSpeakerMute(SavedSpeakerMute);
+    BASS_Stop();
+    if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
+    BASS_StreamFree(Channel);
+    BASS_MusicFree(Channel);
+    BASS_Free();
+    FreeObjects();
+}

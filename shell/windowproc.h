@@ -1,0 +1,10 @@
+// The main window's procedure: keys into Keys, the minimised flag into Active,
+// size changes into the projection, the close request into the end of the loop,
+// and the mouse to the panel handlers.
+#pragma once
+
+#include <cstdint>
+
+#include "settings/commons.h"
+
+intptr_t WindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);

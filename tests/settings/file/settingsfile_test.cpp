@@ -1,0 +1,119 @@
+#include "settings/settingsfile.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/commons.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const char* const DefaultFile =
+    "[Music]\nFile=\nAuto Play=1\nEnable Sound=1\nVolume Music=100\n\n"
+    "[Common]\nShow Stars=1\nShow Time=1\nShow FPS=1\nAuto Hide=1\n\n"
+    "[Shape]\nMode=1\nRandom Color=1\nTrace=10\n";
+
+void ExpectDefaults(const TSettings& s) {
+    EXPECT_EQ(s.FileName, "");
+    EXPECT_TRUE(s.AutoPlay);
+    EXPECT_TRUE(s.EnableSound);
+    EXPECT_EQ(s.VolumeMusic, 100);
+    EXPECT_TRUE(s.ShowStars);
+    EXPECT_TRUE(s.ShowTime);
+    EXPECT_TRUE(s.ShowFPS);
+    EXPECT_TRUE(s.AutoHide);
+    EXPECT_TRUE(s.Mode);
+    EXPECT_TRUE(s.RandomColor);
+    EXPECT_EQ(s.Trace, 10);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override { IniFileName = Dir.File("veltra.ini"); }
+    TempDir Dir;
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndWritesAllElevenKeysInOrder) {
+    Settings.Trace = 3;
+    ReadSettings();
+    ExpectDefaults(Settings);
+    WriteSettings();
+    EXPECT_EQ(Dir.Read("veltra.ini"), DefaultFile);
+}
+
+TEST_F(SettingsFile, OnlyTraceInShapeLeavesEverythingElseAtItsDefault) {
+    Dir.Write("veltra.ini", "[Shape]\nTrace=3\n");
+    ReadSettings();
+    EXPECT_EQ(Settings.Trace, 3);
+    Settings.Trace = 10;
+    ExpectDefaults(Settings);
+}
+
+TEST_F(SettingsFile, ValuesAreReadAsThePlayerWroteThem) {
+    Dir.Write("veltra.ini",
+              "[music]\nfile=\"/home/u/My Song.xm\"\nauto play=0\nEnable Sound=0\nVolume Music=abc\n"
+              "[Common]\nShow Stars=0\nShow Time=0\nShow FPS=0\nAuto Hide=0\n"
+              "[Shape]\nMode=0\nRandom Color=0\nTrace=25\n");
+    ReadSettings();
+    EXPECT_EQ(Settings.FileName, "/home/u/My Song.xm");
+    EXPECT_FALSE(Settings.AutoPlay);
+    EXPECT_FALSE(Settings.EnableSound);
+    EXPECT_EQ(Settings.VolumeMusic, 0);  // letters read as 0
+    EXPECT_FALSE(Settings.ShowStars);
+    EXPECT_FALSE(Settings.ShowTime);
+    EXPECT_FALSE(Settings.ShowFPS);
+    EXPECT_FALSE(Settings.AutoHide);
+    EXPECT_FALSE(Settings.Mode);         // points
+    EXPECT_FALSE(Settings.RandomColor);
+    EXPECT_EQ(Settings.Trace, 25);       // stored as read, no range check
+}
+
+TEST_F(SettingsFile, EmptyValuesGiveDefaults) {
+    Dir.Write("veltra.ini", "[Music]\nFile=\nVolume Music=\n[Shape]\nMode=\n");
+    ReadSettings();
+    ExpectDefaults(Settings);
+}
+
+TEST_F(SettingsFile, ADirectoryAtThePathGivesDefaults) {
+    std::filesystem::create_directory(IniFileName);
+    Dir.Write("veltra.ini/x", "[Shape]\nTrace=1\n");
+    ReadSettings();
+    ExpectDefaults(Settings);
+    WriteSettings();  // cannot replace a directory; nothing breaks
+    EXPECT_TRUE(std::filesystem::is_directory(IniFileName));
+}
+
+TEST_F(SettingsFile, ARunWithoutChangesReadsBackTheSameValues) {
+    Dir.Write("veltra.ini", "[Music]\nFile=/music/a.mod\nVolume Music=37\n[Shape]\nMode=0\nTrace=0\n");
+    ReadSettings();
+    TSettings first = Settings;
+    WriteSettings();
+    std::string written = Dir.Read("veltra.ini");
+    ReadSettings();
+    EXPECT_EQ(Settings.FileName, first.FileName);
+    EXPECT_EQ(Settings.VolumeMusic, 37);
+    EXPECT_FALSE(Settings.Mode);
+    EXPECT_EQ(Settings.Trace, 0);
+    WriteSettings();
+    EXPECT_EQ(Dir.Read("veltra.ini"), written);
+}
+
+TEST_F(SettingsFile, AFileNameWithALineBreakKeepsThePreviousName) {
+    Dir.Write("veltra.ini", "[Music]\nFile=/music/old.xm\n");
+    ReadSettings();
+    Settings.FileName = "/music/new\n[Shape]\nTrace=0.xm";
+    Settings.Trace = 7;
+    WriteSettings();
+    ReadSettings();
+    EXPECT_EQ(Settings.FileName, "/music/old.xm");
+    EXPECT_EQ(Settings.Trace, 7);
+}
+
+TEST_F(SettingsFile, BooleansKeepTheLowEightBitsOfTheNumber) {
+    Dir.Write("veltra.ini", "[Common]\nShow Stars=256\nShow Time=2\nShow FPS=-1\n");
+    ReadSettings();
+    EXPECT_FALSE(Settings.ShowStars);
+    EXPECT_TRUE(Settings.ShowTime);
+    EXPECT_TRUE(Settings.ShowFPS);
+}
