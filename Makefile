@@ -4,10 +4,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test unit-test asan-test tsan-test bench install clean
+.PHONY: all deps build run test asan-test tsan-test fuzz-test bench install clean
 
 all: build
 
@@ -24,7 +25,7 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
-	@$(MAKE) --no-print-directory asan-test tsan-test
+	@$(MAKE) --no-print-directory asan-test tsan-test fuzz-test
 
 # The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps
@@ -42,6 +43,13 @@ tsan-test: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
 
+# A short run of every fuzzer (about a minute in all); FUZZ_SECONDS=600 for a long one.
+fuzz-test: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELTRA_FUZZ=ON -DVELTRA_TESTS=OFF >/dev/null
+	@ninja -C $(FUZZ_BUILD) -j $(JOBS) fuzzers
+	@scripts/run-fuzzers $(FUZZ_BUILD)
+
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
@@ -49,4 +57,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
