@@ -1,13 +1,25 @@
 // Veltra: a music player with an animated OpenGL figure.
+#include "platform/dialogs/gtk_init.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "settings/settingsfile.h"
 #include "shell/program.h"
 #include "utils/filename.h"
 
+namespace {
+// The display went away: nothing can be drawn or freed any more, but the speakers,
+// the volume and the settings are still put right.
+void EndAfterDisplayLoss() {
+    ShutdownWithoutDisplay();
+    WriteSettings();
+}
+}  // namespace
+
 int main() {
     IniFileName = IniPathFor(ModuleFileName());
     window::InstallSignalHandlers();
+    dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
+    window::SetDisplayLostHandler(EndAfterDisplayLoss);
     ReadSettings();
     RunProgram();
     WriteSettings();

@@ -27,6 +27,10 @@ float SavedVolume = 0.0f;
 
 namespace {
 
+// Set once the audio library is running, so a lost display still restores the
+// speakers and the volume.
+bool AudioStarted = false;
+
 const char* const PlayableFilter =
     "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
     "AIFF - aif|*.aif|"
@@ -138,6 +142,17 @@ void MainLoop() {
     DestroyMainWindow();
 }
 
+void ShutdownWithoutDisplay() {
+    if (!AudioStarted) return;
+    SetSpeakerMute(SavedSpeakerMute);
+    BASS_Stop();
+    if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
+    BASS_StreamFree(Channel);
+    BASS_MusicFree(Channel);
+    BASS_Free();
+    AudioStarted = false;
+}
+
 void RunProgram() {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox("An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above",
@@ -153,6 +168,7 @@ void RunProgram() {
         return;
     }
     SetUpOpenDialog();
+    AudioStarted = true;
     SavedSpeakerMute = GetSpeakerMute();
     SpeakerMuted = SavedSpeakerMute;
     SavedVolume = BASS_GetVolume();
@@ -162,11 +178,6 @@ void RunProgram() {
     CreateObjects();
     MainLoop();
 
-    SetSpeakerMute(SavedSpeakerMute);
-    BASS_Stop();
-    if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
-    BASS_Free();
+    ShutdownWithoutDisplay();
     FreeObjects();
 }

@@ -11,6 +11,10 @@ void DrawScene();
 // when the new window could not be created (the frame loop then ends).
 bool ToggleFullscreen();
 
+// The part of the shutdown that needs no display: used when the display
+// connection is lost while the program runs.
+void ShutdownWithoutDisplay();
+
 // Called once per frame, drawn or not: counts the frame and updates FPS and the
 // caption when more than 1000 ms have passed.
 void UpdateFrameRate(uint32_t now);

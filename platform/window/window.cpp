@@ -1,6 +1,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,8 @@ HDC NextDC = 0;
 std::deque<MSG> Queue;
 bool QuitPosted = false;
 volatile sig_atomic_t CloseSignalled = 0;
+int SignalPipe[2] = {-1, -1};
+DisplayLostHandler OnDisplayLost = nullptr;
 
 SDL_Window* WindowOf(HWND handle) { return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr; }
 
@@ -101,7 +106,26 @@ void TranslateEvent(const SDL_Event& e) {
     }
 }
 
-void OnCloseSignal(int) { CloseSignalled = 1; }
+void OnCloseSignal(int) {
+    CloseSignalled = 1;
+    if (SignalPipe[1] >= 0) {
+        ssize_t ignored = write(SignalPipe[1], "x", 1);
+        (void)ignored;
+    }
+}
+
+// Xlib calls this when the display connection breaks; returning would make it exit
+// without the program's shutdown, so the shutdown runs here and the process ends.
+int OnDisplayConnectionLost(Display*) {
+    static bool running = false;
+    if (!running) {
+        running = true;
+        fprintf(stderr, "veltra: the connection to the display was lost\n");
+        if (OnDisplayLost) OnDisplayLost();
+    }
+    fflush(nullptr);
+    _exit(0);
+}
 
 void SetColourBits(int bits) {
     int red = 8, green = 8, blue = 8;
@@ -131,6 +155,7 @@ bool InitVideo() {
                 display ? display : "not set", SDL_GetError());
         return false;
     }
+    XSetIOErrorHandler(OnDisplayConnectionLost);
     return true;
 }
 
@@ -283,6 +308,7 @@ bool GetCursorPos(int& x, int& y) {
 }
 
 void InstallSignalHandlers() {
+    if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) SignalPipe[0] = SignalPipe[1] = -1;
     struct sigaction action{};
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
@@ -290,6 +316,10 @@ void InstallSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 }
+
+int CloseSignalFd() { return SignalPipe[0]; }
+
+void SetDisplayLostHandler(DisplayLostHandler handler) { OnDisplayLost = handler; }
 
 void InjectMessage(const MSG& message) { Queue.push_back(message); }
 

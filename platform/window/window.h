@@ -84,6 +84,15 @@ bool GetCursorPos(int& x, int& y);
 
 // SIGINT, SIGTERM and SIGHUP become close requests.
 void InstallSignalHandlers();
+// A descriptor that becomes readable when such a signal arrives (-1 before
+// InstallSignalHandlers), so a modal dialog's own loop can notice it too.
+int CloseSignalFd();
+
+// Called when the connection to the display is lost; the process then ends at once
+// with status 0, since nothing can be drawn any more. The handler must not touch
+// the window or OpenGL.
+using DisplayLostHandler = void (*)();
+void SetDisplayLostHandler(DisplayLostHandler handler);
 
 // Test hook: queues a message as if it came from the window system.
 void InjectMessage(const MSG& message);
