@@ -18,6 +18,7 @@
 #include "settings/commons.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
 
@@ -138,6 +139,7 @@ void MainLoop() {
         Figure->Playing = PlayState == psPlaying;
         // A window that could not be re-created ends the loop; it is already gone.
         if (!KeyboardCommands()) return;
+        ReleaseTappedKeys();
     }
     DestroyMainWindow();
 }

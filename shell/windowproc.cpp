@@ -4,6 +4,19 @@
 #include "shell/mainwindow.h"
 #include "shell/mouse.h"
 
+namespace {
+bool PressedSinceFrame[256] = {};
+bool ReleasePending[256] = {};
+}  // namespace
+
+void ReleaseTappedKeys() {
+    for (int key = 0; key < 256; ++key) {
+        if (ReleasePending[key]) Keys[key] = false;
+        ReleasePending[key] = false;
+        PressedSinceFrame[key] = false;
+    }
+}
+
 intptr_t WindowProc(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case window::WM_ACTIVATE:
@@ -17,10 +30,16 @@ intptr_t WindowProc(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lP
         window::PostQuitMessage(0);
         return 0;
     case window::WM_KEYDOWN:
-        if (wParam < 256) Keys[wParam] = true;
+        if (wParam < 256) {
+            Keys[wParam] = true;
+            PressedSinceFrame[wParam] = true;
+        }
         return 0;
     case window::WM_KEYUP:
-        if (wParam < 256) Keys[wParam] = false;
+        if (wParam < 256) {
+            if (PressedSinceFrame[wParam]) ReleasePending[wParam] = true;
+            else Keys[wParam] = false;
+        }
         return 0;
     case window::WM_LBUTTONDOWN:
         MouseLButtonDown(wParam, lParam);

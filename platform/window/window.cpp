@@ -165,6 +165,7 @@ void ShutdownVideo() {
 
 DisplayMode GetDesktopMode() {
     DisplayMode mode;
+    if (!InitVideo()) return mode;
     SDL_DisplayMode sdl{};
     if (SDL_GetDesktopDisplayMode(0, &sdl) == 0) {
         mode.Width = sdl.w;
