@@ -1,0 +1,34 @@
+// A user at the virtual display: waits for a window of the given title, gives it the
+// focus and types an xdotool key script at it, on a thread of its own while the
+// test's thread sits in a modal GTK dialog. Keys go through the XTEST extension, as
+// real key presses do.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+class XdotoolUser {
+public:
+    // keys: the arguments of one xdotool call, e.g. "key --delay 100 Tab space".
+    XdotoolUser(const std::string& title, const std::string& keys)
+        : Worker([this, title, keys] {
+              const std::string script = "timeout 20 xdotool search --sync --name '^" + title +
+                                         "$' windowfocus --sync %1 && sleep 0.5 && xdotool " +
+                                         keys;
+              Status = std::system(script.c_str());
+          }) {}
+    ~XdotoolUser() { Wait(); }
+    XdotoolUser(const XdotoolUser&) = delete;
+    XdotoolUser& operator=(const XdotoolUser&) = delete;
+
+    // True when every command of the script succeeded.
+    bool Wait() {
+        if (Worker.joinable()) Worker.join();
+        return Status == 0;
+    }
+
+private:
+    int Status = -1;
+    std::thread Worker;
+};
