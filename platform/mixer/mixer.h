@@ -1,0 +1,15 @@
+// The mute switch of the sound server's default sink (PulseAudio, or PipeWire
+// through its PulseAudio service), read and set over libpulse.
+#pragma once
+
+namespace mixer {
+
+// Each call connects, asks and disconnects, and gives up after about two seconds,
+// so a hung server never hangs the player. No server is ever started by us.
+
+// False when no server or no default sink answered; muted is then left alone.
+bool ReadDefaultSinkMute(bool& muted);
+// False when no server or no default sink answered, or the server refused.
+bool WriteDefaultSinkMute(bool muted);
+
+}  // namespace mixer

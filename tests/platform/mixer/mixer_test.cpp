@@ -1,0 +1,117 @@
+// The default sink's mute switch against a private PulseAudio daemon (see
+// tests/support/with-pulse), and against servers that are dead or never answer.
+#include "platform/mixer/mixer.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// What the sound server itself says, asked with its own command-line client.
+std::optional<bool> PactlSaysMuted() {
+    FILE* pipe = popen("env -u PULSE_SERVER pactl get-sink-mute @DEFAULT_SINK@ 2>/dev/null", "r");
+    if (!pipe) return std::nullopt;
+    char line[128] = {};
+    std::string text = fgets(line, sizeof line, pipe) ? line : "";
+    pclose(pipe);
+    if (text.rfind("Mute: yes", 0) == 0) return true;
+    if (text.rfind("Mute: no", 0) == 0) return false;
+    return std::nullopt;
+}
+
+bool PactlSetMute(bool muted) {
+    std::string command = std::string("env -u PULSE_SERVER pactl set-sink-mute @DEFAULT_SINK@ ") +
+                          (muted ? "1" : "0");
+    return std::system(command.c_str()) == 0;
+}
+
+// Points this process (not pactl) at another server for the life of the object.
+class ServerOverride {
+public:
+    explicit ServerOverride(const std::string& server) {
+        setenv("PULSE_SERVER", server.c_str(), 1);
+    }
+    ~ServerOverride() { unsetenv("PULSE_SERVER"); }
+};
+
+// A socket that takes connections and never says a word: a hung server.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string& path) : Path(path) {
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        Listening = socket_ >= 0 &&
+                    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    listen(socket_, 4) == 0;
+    }
+    ~SilentServer() {
+        if (socket_ >= 0) close(socket_);
+    }
+    std::string Path;
+    bool Listening = false;
+
+private:
+    int socket_ = -1;
+};
+
+}  // namespace
+
+TEST(Mixer, ReadingGivesWhatTheServerReports) {
+    for (bool start : {false, true}) {
+        ASSERT_TRUE(PactlSetMute(start));
+        bool muted = !start;
+        ASSERT_TRUE(mixer::ReadDefaultSinkMute(muted));
+        EXPECT_EQ(muted, start);
+        EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(start));
+    }
+}
+
+TEST(Mixer, WrittenStateIsReadBackAndSeenByTheServer) {
+    ASSERT_TRUE(PactlSetMute(false));
+    for (bool wanted : {true, true, false, false, true}) {
+        ASSERT_TRUE(mixer::WriteDefaultSinkMute(wanted));
+        bool muted = !wanted;
+        ASSERT_TRUE(mixer::ReadDefaultSinkMute(muted));
+        EXPECT_EQ(muted, wanted);
+        EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(wanted));
+    }
+}
+
+TEST(Mixer, DeadServerCanNeitherBeReadNorWritten) {
+    TempDir dir;
+    ASSERT_TRUE(PactlSetMute(true));
+    {
+        ServerOverride dead("unix:" + dir.File("no-such-socket"));
+        bool muted = false;
+        EXPECT_FALSE(mixer::ReadDefaultSinkMute(muted));
+        EXPECT_FALSE(muted) << "a failed read leaves the caller's value alone";
+        EXPECT_FALSE(mixer::WriteDefaultSinkMute(false));
+    }
+    EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(true)) << "the real sink was not touched";
+}
+
+TEST(Mixer, ServerThatNeverAnswersIsGivenUpOn) {
+    TempDir dir;
+    SilentServer silent(dir.File("silent"));
+    ASSERT_TRUE(silent.Listening);
+    ASSERT_TRUE(PactlSetMute(true));
+    {
+        ServerOverride hung("unix:" + silent.Path);
+        bool muted = false;
+        EXPECT_FALSE(mixer::ReadDefaultSinkMute(muted));
+        EXPECT_FALSE(muted);
+        EXPECT_FALSE(mixer::WriteDefaultSinkMute(false));
+    }
+    EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(true));
+}
