@@ -6,6 +6,7 @@
 // output thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using DWORD = uint32_t;
@@ -62,7 +63,10 @@ int BASS_ErrorGetCode();
 // are accepted and ignored.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid);
 BOOL BASS_Free();
+// Stop halts the whole output, pausing every playing channel; Start resumes the
+// output (channels are played again with BASS_ChannelPlay).
 BOOL BASS_Stop();
+BOOL BASS_Start();
 // Master gain of our own output, 0..1; values outside are refused.
 float BASS_GetVolume();
 BOOL BASS_SetVolume(float volume);
@@ -86,3 +90,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
 // Test hook for device 0: plays Seconds of sound on the "no sound" clock.
 void BassNoSoundAdvance(double seconds);
+// Test hook for device 0: plays frames of output and writes them to out as
+// interleaved stereo floats (after the master gain); returns the frames played
+// (0 unless device 0 is open).
+size_t BassNoSoundRender(float* out, size_t frames);

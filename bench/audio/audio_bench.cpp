@@ -1,0 +1,176 @@
+// Figures for the audio library, printed as "figure value goal":
+//   decoding one minute of a module and of an mp3 through our layer, against a bare
+//   libopenmpt / libmpg123 loop over the same file;
+//   the cost of one BASS_ChannelGetData spectrum call;
+//   the CPU share of the output thread (and of the feeder) while a module plays on
+//   the default output (run under tests/support/with-pulse when there is no desktop
+//   sound server).
+#include <libopenmpt/libopenmpt.h>
+#include <mpg123.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bass/bass.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr double Minute = 60.0;
+constexpr int Rate = 44100;
+
+double Seconds(const std::function<void()>& work, int repeats = 3) {
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void BareModule(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    openmpt_module* mod = openmpt_module_create_from_memory2(
+        data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, nullptr);
+    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+    openmpt_module_ctl_set_text(mod, "render.resampler.emulate_amiga", "0");
+    std::vector<float> buffer(2 * 4096);
+    size_t total = 0;
+    while (total < Minute * Rate) {
+        size_t got = openmpt_module_read_interleaved_float_stereo(mod, Rate, 4096, buffer.data());
+        if (got == 0) break;
+        total += got;
+    }
+    openmpt_module_destroy(mod);
+}
+
+void BareMp3(const std::string& path) {
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    mpg123_format_none(mh);
+    mpg123_format(mh, Rate, MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    mpg123_open(mh, path.c_str());
+    mpg123_scan(mh);
+    std::vector<float> buffer(2 * 4096);
+    size_t done = 0;
+    int result = MPG123_OK;
+    while (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
+        result = mpg123_read(mh, buffer.data(), buffer.size() * sizeof(float), &done);
+    }
+    mpg123_close(mh);
+    mpg123_delete(mh);
+}
+
+void OurLayer(const std::string& path, bool module) {
+    BASS_Init(0, Rate, 0, 0, nullptr);
+    DWORD handle = module ? BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0)
+                          : BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    BASS_ChannelPlay(handle, 0);
+    BassNoSoundRender(nullptr, static_cast<size_t>(Minute * Rate));
+    BASS_Free();
+}
+
+double FftMicroseconds(const std::string& path) {
+    BASS_Init(0, Rate, 0, 0, nullptr);
+    DWORD handle = BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0);
+    BASS_ChannelPlay(handle, 0);
+    BassNoSoundAdvance(1.0);
+    float bins[1024];
+    const int calls = 20000;
+    double took = Seconds([&] {
+        for (int i = 0; i < calls; ++i) BASS_ChannelGetData(handle, bins, BASS_DATA_FFT2048);
+    });
+    BASS_Free();
+    return took / calls * 1e6;
+}
+
+// CPU seconds used so far by the threads of this process whose name starts so.
+double ThreadCpuSeconds(const std::string& namePrefix) {
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(namePrefix, 0) != 0) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the ")" that closes the name: state is field 3, utime 14, stime 15.
+        std::size_t close = text.rfind(')');
+        std::vector<std::string> fields;
+        std::string field;
+        for (char c : text.substr(close + 2)) {
+            if (c == ' ') {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        if (fields.size() > 12) total += (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+    }
+    return total;
+}
+
+void OutputShare(const std::string& path) {
+    if (!BASS_Init(-1, Rate, 0, 0, nullptr)) {
+        std::printf("output_thread_cpu_share n/a(no-output-device) <2%%\n");
+        return;
+    }
+    DWORD handle = BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0);
+    BASS_ChannelPlay(handle, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // let the output settle
+    const double outputBefore = ThreadCpuSeconds("SDLAudio");
+    const double feederBefore = ThreadCpuSeconds("veltra-feeder");
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double output = ThreadCpuSeconds("SDLAudio") - outputBefore;
+    const double feeder = ThreadCpuSeconds("veltra-feeder") - feederBefore;
+    std::printf("output_thread_cpu_share %.2f%% <2%%\n", 100 * output / wall.count());
+    std::printf("feeder_thread_cpu_share %.2f%% (decoding; no goal)\n", 100 * feeder / wall.count());
+    BASS_Free();
+}
+
+}  // namespace
+
+int main() {
+    const std::string dir = std::filesystem::temp_directory_path() / "veltra-audio-bench";
+    std::filesystem::create_directories(dir);
+    const std::string module = dir + "/minute.xm";
+    const std::string mp3 = dir + "/minute.mp3";
+    // Eight orders of the fixture pattern last 61.44 s.
+    if (!fixtures::WriteModule(module, 8) || !fixtures::WriteBeat(mp3, 61.0, 120.0)) {
+        std::fprintf(stderr, "audio_bench: could not write the test music in %s\n", dir.c_str());
+        return 1;
+    }
+    // Turn about, so that both sides see the same load from the rest of the machine.
+    double bareModule = 1e30, ourModule = 1e30, bareMp3 = 1e30, ourMp3 = 1e30;
+    for (int round = 0; round < 9; ++round) {
+        bareModule = std::min(bareModule, Seconds([&] { BareModule(module); }, 1));
+        ourModule = std::min(ourModule, Seconds([&] { OurLayer(module, true); }, 1));
+        bareMp3 = std::min(bareMp3, Seconds([&] { BareMp3(mp3); }, 1));
+        ourMp3 = std::min(ourMp3, Seconds([&] { OurLayer(mp3, false); }, 1));
+    }
+    std::printf("figure value goal\n");
+    std::printf("module_minute_decode_ratio %.3f <=1.10 (ours %.1f ms, bare %.1f ms)\n",
+                ourModule / bareModule, ourModule * 1e3, bareModule * 1e3);
+    std::printf("mp3_minute_decode_ratio %.3f <=1.10 (ours %.1f ms, bare %.1f ms)\n",
+                ourMp3 / bareMp3, ourMp3 * 1e3, bareMp3 * 1e3);
+    std::printf("fft2048_call_us %.2f <50\n", FftMicroseconds(module));
+    OutputShare(module);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,382 @@
+// The BASS_* calls: argument checks, error codes and handle lookups; the work is
+// done by the engine, the channels and the decoders.
+#include "platform/bass/bass.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/bass/channel.h"
+#include "platform/bass/decoder_mpg123.h"
+#include "platform/bass/decoder_openmpt.h"
+#include "platform/bass/decoder_sndfile.h"
+#include "platform/bass/engine.h"
+#include "platform/bass/source.h"
+#include "platform/bass/spectrum.h"
+
+using bass::Channel;
+using bass::Decoder;
+using bass::Engine;
+using bass::Source;
+using bass::TheEngine;
+using bass::Transport;
+
+namespace {
+
+// As in the original library, the error code belongs to the calling thread.
+thread_local int lastError = BASS_OK;
+
+constexpr BOOL No = 0;
+constexpr BOOL Yes = 1;
+
+constexpr int DefaultRate = 44100;
+constexpr int MinRate = 8000;
+constexpr int MaxRate = 192000;
+
+template <typename T>
+T Fail(int error, T result) {
+    lastError = error;
+    return result;
+}
+
+template <typename T>
+T Succeed(T result) {
+    lastError = BASS_OK;
+    return result;
+}
+
+constexpr QWORD BadQword = static_cast<QWORD>(-1);
+constexpr DWORD BadDword = static_cast<DWORD>(-1);
+
+// Bytes of one frame of 16-bit PCM at the channel's own channel count.
+QWORD FrameBytes(const Channel& channel) { return 2u * static_cast<QWORD>(channel.Channels()); }
+
+// The channel behind handle, or nothing with the error set. kind: 0 any, 1 stream,
+// 2 module.
+std::shared_ptr<Channel> Lookup(DWORD handle, int kind = 0) {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, std::shared_ptr<Channel>());
+    std::shared_ptr<Channel> channel = engine.Find(handle);
+    if (!channel || (kind == 1 && channel->IsMusic()) || (kind == 2 && !channel->IsMusic())) {
+        return Fail(BASS_ERROR_HANDLE, std::shared_ptr<Channel>());
+    }
+    return channel;
+}
+
+std::unique_ptr<Source> OpenSource(BOOL mem, const void* file, QWORD offset, QWORD length,
+                                   int& error) {
+    if (file == nullptr) {
+        error = BASS_ERROR_FILEOPEN;
+        return nullptr;
+    }
+    if (mem) {
+        if (length == 0) {
+            error = BASS_ERROR_ILLPARAM;
+            return nullptr;
+        }
+        error = BASS_OK;
+        return Source::FromMemory(file, length);
+    }
+    return Source::OpenFile(static_cast<const char*>(file), offset, length, error);
+}
+
+// A stream decoder for the source (the source is used up when one is found).
+std::unique_ptr<Decoder> OpenStreamDecoder(std::unique_ptr<Source>& source, bool prescan) {
+    if (std::unique_ptr<Decoder> decoder = bass::OpenSndfile(source)) return decoder;
+    source->Seek(0, SEEK_SET);
+    return bass::OpenMpg123(std::move(source), prescan);
+}
+
+// Enters a new channel in the table, decoding its first chunk on the way so that it
+// can start at once.
+DWORD AddChannel(bool isMusic, std::unique_ptr<Decoder> decoder) {
+    Engine& engine = TheEngine();
+    std::shared_ptr<Channel> channel;
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (!engine.Started()) return Fail(BASS_ERROR_INIT, DWORD{0});
+        channel = std::make_shared<Channel>(engine.NewHandle(), isMusic, std::move(decoder),
+                                            engine.Rate(), engine.LatencyFrames(),
+                                            !engine.NoSound());
+    }
+    channel->FillOnce(engine.Lock());
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, DWORD{0});
+    engine.Add(channel);
+    return Succeed(channel->Handle());
+}
+
+BOOL FreeChannel(DWORD handle, int kind) {
+    Engine& engine = TheEngine();
+    std::shared_ptr<Channel> channel;
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
+        std::shared_ptr<Channel> found = engine.Find(handle);
+        if (!found || (kind == 1 && found->IsMusic()) || (kind == 2 && !found->IsMusic())) {
+            return Fail(BASS_ERROR_HANDLE, No);
+        }
+        channel = engine.Remove(handle);
+    }
+    // The decoder and its file are closed here, outside the lock (or by the feeder,
+    // if it is decoding for this channel right now).
+    channel.reset();
+    return Succeed(Yes);
+}
+
+// Moves the channel to frame and decodes ahead from there.
+bool MoveTo(Channel& channel, uint64_t frame) {
+    Engine& engine = TheEngine();
+    if (!channel.Reposition(frame, engine.Lock())) return false;
+    channel.FillOnce(engine.Lock());
+    return true;
+}
+
+}  // namespace
+
+DWORD BASS_GetVersion() { return 0x02040000; }
+
+int BASS_ErrorGetCode() { return lastError; }
+
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid) {
+    (void)flags;
+    (void)win;
+    (void)clsid;
+    if (device < -1 || device > 1) return Fail(BASS_ERROR_DEVICE, No);
+    int rate = freq == 0 ? DefaultRate : static_cast<int>(freq);
+    if (freq > static_cast<DWORD>(MaxRate) || rate < MinRate) {
+        return Fail(BASS_ERROR_ILLPARAM, No);
+    }
+    int error = TheEngine().Start(device, rate);
+    if (error != BASS_OK) return Fail(error, No);
+    return Succeed(Yes);
+}
+
+BOOL BASS_Free() {
+    if (!TheEngine().Shut()) return Fail(BASS_ERROR_INIT, No);
+    return Succeed(Yes);
+}
+
+BOOL BASS_Start() {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
+    engine.SetOutputRunning(true);
+    return Succeed(Yes);
+}
+
+BOOL BASS_Stop() {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
+    engine.SetOutputRunning(false);
+    return Succeed(Yes);
+}
+
+float BASS_GetVolume() {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, -1.0f);
+    return Succeed(engine.Volume());
+}
+
+BOOL BASS_SetVolume(float volume) {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
+    if (!(volume >= 0.0f && volume <= 1.0f)) return Fail(BASS_ERROR_ILLPARAM, No);
+    engine.SetVolume(volume);
+    return Succeed(Yes);
+}
+
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
+                              DWORD flags) {
+    {
+        Engine& engine = TheEngine();
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (!engine.Started()) return Fail(BASS_ERROR_INIT, HSTREAM{0});
+    }
+    int error = BASS_OK;
+    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error);
+    if (!source) return Fail(error, HSTREAM{0});
+    // A module is not a stream: refusing it lets the caller try it as music.
+    if (source->Size() == 0 || bass::LooksLikeModule(*source)) {
+        return Fail(BASS_ERROR_FILEFORM, HSTREAM{0});
+    }
+    std::unique_ptr<Decoder> decoder =
+        OpenStreamDecoder(source, (flags & BASS_STREAM_PRESCAN) != 0);
+    if (!decoder) return Fail(BASS_ERROR_FILEFORM, HSTREAM{0});
+    return AddChannel(false, std::move(decoder));
+}
+
+HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags,
+                      DWORD freq) {
+    int rate = DefaultRate;
+    {
+        Engine& engine = TheEngine();
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (!engine.Started()) return Fail(BASS_ERROR_INIT, HMUSIC{0});
+        rate = engine.Rate();
+    }
+    if (freq != 0) {
+        if (freq < static_cast<DWORD>(MinRate) || freq > static_cast<DWORD>(MaxRate)) {
+            return Fail(BASS_ERROR_ILLPARAM, HMUSIC{0});
+        }
+        rate = static_cast<int>(freq);
+    }
+    int error = BASS_OK;
+    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error);
+    if (!source) return Fail(error, HMUSIC{0});
+    if (source->Size() == 0) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    if (!bass::LooksLikeModule(*source)) {
+        // Not a module by its header: if it is a stream, it is not music either.
+        std::unique_ptr<Source> probe = OpenSource(mem, file, offset, length, error);
+        if (probe && OpenStreamDecoder(probe, false)) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    }
+    bass::ModuleOptions options;
+    options.rate = rate;
+    options.ramps = (flags & BASS_MUSIC_RAMPS) != 0;
+    options.resetOnSeek = (flags & BASS_MUSIC_POSRESET) != 0;
+    std::unique_ptr<Decoder> decoder = bass::OpenOpenmpt(*source, options);
+    if (!decoder) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    return AddChannel(true, std::move(decoder));
+}
+
+BOOL BASS_StreamFree(HSTREAM handle) { return FreeChannel(handle, 1); }
+
+BOOL BASS_MusicFree(HMUSIC handle) { return FreeChannel(handle, 2); }
+
+BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    Engine& engine = TheEngine();
+    bool fromStart = restart != 0;
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (!engine.OutputRunning()) return Fail(BASS_ERROR_START, No);
+        if (!fromStart && channel->State() != Transport::Stopped) {
+            // Playing: nothing to do; paused: resume where it paused.
+            channel->SetState(Transport::Playing);
+            return Succeed(Yes);
+        }
+        // A channel that played to its end starts again.
+        if (channel->State() == Transport::Stopped && channel->ReachedEnd()) fromStart = true;
+        if (fromStart) channel->SetState(Transport::Stopped);
+    }
+    if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    channel->SetState(Transport::Playing);
+    return Succeed(Yes);
+}
+
+BOOL BASS_ChannelPause(DWORD handle) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    if (channel->State() == Transport::Paused) return Fail(BASS_ERROR_ALREADY, No);
+    if (channel->State() == Transport::Stopped) return Fail(BASS_ERROR_NOPLAY, No);
+    channel->SetState(Transport::Paused);
+    return Succeed(Yes);
+}
+
+BOOL BASS_ChannelStop(DWORD handle) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    uint64_t heard = 0;
+    {
+        std::lock_guard<std::mutex> guard(TheEngine().Lock());
+        if (channel->State() == Transport::Stopped) return Succeed(Yes);
+        heard = channel->HeardFrame();
+        channel->SetState(Transport::Stopped);
+    }
+    // What was decoded beyond the frame heard is dropped, so playing on resumes at
+    // exactly the position shown.
+    MoveTo(*channel, heard);
+    return Succeed(Yes);
+}
+
+DWORD BASS_ChannelIsActive(DWORD handle) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return BASS_ACTIVE_STOPPED;
+    std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    lastError = BASS_OK;
+    switch (channel->State()) {
+        case Transport::Playing:
+            return channel->Stalled() ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;
+        case Transport::Paused:
+            return BASS_ACTIVE_PAUSED;
+        case Transport::Stopped:
+            break;
+    }
+    return BASS_ACTIVE_STOPPED;
+}
+
+QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return BadQword;
+    if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, BadQword);
+    std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    return Succeed(channel->HeardFrame() * FrameBytes(*channel));
+}
+
+QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return BadQword;
+    if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, BadQword);
+    return Succeed(channel->Length() * FrameBytes(*channel));
+}
+
+double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return -1.0;
+    const double bytesPerSecond = static_cast<double>(FrameBytes(*channel)) * channel->Rate();
+    return Succeed(static_cast<double>(pos) / bytesPerSecond);
+}
+
+QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return BadQword;
+    if (!(pos >= 0.0) || !std::isfinite(pos)) return Fail(BASS_ERROR_ILLPARAM, BadQword);
+    // A hair above the product, so that a time made from a whole frame count gives
+    // that frame back despite rounding in the division.
+    const double frames = std::floor(pos * channel->Rate() + 1e-6);
+    if (frames >= 1e18) return Fail(BASS_ERROR_ILLPARAM, BadQword);
+    return Succeed(static_cast<QWORD>(frames) * FrameBytes(*channel));
+}
+
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, No);
+    const uint64_t frame = pos / FrameBytes(*channel);
+    if (frame > channel->Length()) return Fail(BASS_ERROR_POSITION, No);
+    if (!MoveTo(*channel, frame)) return Fail(BASS_ERROR_POSITION, No);
+    return Succeed(Yes);
+}
+
+DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return BadDword;
+    if (length != BASS_DATA_FFT2048) return Fail(BASS_ERROR_NOTAVAIL, BadDword);
+    if (buffer == nullptr) return Fail(BASS_ERROR_ILLPARAM, BadDword);
+    auto* magnitudes = static_cast<float*>(buffer);
+    float samples[bass::SpectrumFrames];
+    bool silent = false;
+    {
+        std::lock_guard<std::mutex> guard(TheEngine().Lock());
+        silent = channel->State() == Transport::Stopped;
+        if (!silent) channel->HeardWindow(samples);
+    }
+    if (silent) {
+        std::fill(magnitudes, magnitudes + bass::FftBins, 0.0f);
+    } else {
+        bass::Spectrum2048(samples, magnitudes);
+    }
+    return Succeed(static_cast<DWORD>(bass::SpectrumFrames * FrameBytes(*channel)));
+}
+
+size_t BassNoSoundRender(float* out, size_t frames) {
+    return TheEngine().RenderNoSound(out, frames);
+}
+
+void BassNoSoundAdvance(double seconds) { TheEngine().AdvanceNoSound(seconds); }

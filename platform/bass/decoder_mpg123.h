@@ -1,0 +1,16 @@
+// MPEG audio layer I, II and III streams decoded with libmpg123. With prescan the
+// whole stream is scanned first, so the length is exact and seeking lands on the
+// sample.
+#pragma once
+
+#include <memory>
+
+#include "platform/bass/decoder.h"
+#include "platform/bass/source.h"
+
+namespace bass {
+
+// A decoder for source, or nothing when it holds no MPEG audio.
+std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan);
+
+}  // namespace bass

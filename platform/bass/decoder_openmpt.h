@@ -1,0 +1,24 @@
+// Tracker modules (mo3 xm mod s3m it mtm umx...) rendered with libopenmpt at a fixed
+// rate in stereo with linear interpolation.
+#pragma once
+
+#include <memory>
+
+#include "platform/bass/decoder.h"
+#include "platform/bass/source.h"
+
+namespace bass {
+
+// True when the first bytes of source say it is a module libopenmpt can play.
+bool LooksLikeModule(Source& source);
+
+struct ModuleOptions {
+    int rate = 44100;
+    bool ramps = true;          // soften volume changes (no clicks)
+    bool resetOnSeek = false;   // stop every note when the position moves
+};
+
+// A decoder for source, or nothing when it is not a module libopenmpt can load.
+std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options);
+
+}  // namespace bass

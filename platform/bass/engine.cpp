@@ -1,0 +1,210 @@
+#include "platform/bass/engine.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/bass/bass.h"
+
+namespace bass {
+namespace {
+
+// The feeder looks at every channel this often; a ring holds far more than that.
+constexpr auto FeedInterval = std::chrono::milliseconds(10);
+// Chunks one channel may decode in one round, so one channel cannot starve another.
+constexpr int ChunksPerRound = 4;
+// The "no sound" clock mixes in blocks of this many output frames.
+constexpr size_t NoSoundBlockFrames = 1024;
+
+}  // namespace
+
+Engine& TheEngine() {
+    static Engine engine;
+    return engine;
+}
+
+Engine::~Engine() { Shut(); }
+
+int Engine::Start(int device, int rate) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (started_) return BASS_ERROR_ALREADY;
+    noSound_ = device == 0;
+    rate_ = rate;
+    volume_ = 1.0f;
+    outputRunning_ = true;
+    latencyFrames_ = 0;
+    carriedFrames_ = 0.0;
+    if (noSound_) {
+        started_ = true;
+        return BASS_OK;
+    }
+    guard.unlock();
+    // The callback takes the lock, so the device is opened without it.
+    std::string reason;
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
+    if (!output) {
+        std::fprintf(stderr, "veltra: no audio output device could be opened (%s)\n",
+                     reason.c_str());
+        return BASS_ERROR_DRIVER;
+    }
+    guard.lock();
+    latencyFrames_ = output->LatencyFrames();
+    output_ = std::move(output);
+    feederStop_ = false;
+    feeder_ = std::thread([this] { FeedLoop(); });
+    started_ = true;
+    return BASS_OK;
+}
+
+bool Engine::Shut() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!started_) return false;
+    started_ = false;
+    std::unique_ptr<SdlOutput> output = std::move(output_);
+    std::vector<std::shared_ptr<Channel>> channels;
+    channels.swap(channels_);
+    feederStop_ = true;
+    guard.unlock();
+    feederWake_.notify_all();
+    // Closing the device waits for its callback; joining waits for the last decode.
+    output.reset();
+    if (feeder_.joinable()) feeder_.join();
+    channels.clear();
+    return true;
+}
+
+void Engine::SetOutputRunning(bool running) {
+    // A stopped output mixes silence; the device itself keeps running, since pausing
+    // it here would wait for its callback, which may be waiting for this lock.
+    outputRunning_ = running;
+    if (!running) {
+        for (auto& channel : channels_) {
+            if (channel->State() == Transport::Playing) channel->SetState(Transport::Paused);
+        }
+    }
+}
+
+uint32_t Engine::NewHandle() {
+    // Handles are never reused, so a freed one stays invalid; 0 means "none".
+    if (++lastHandle_ == 0) ++lastHandle_;
+    return lastHandle_;
+}
+
+void Engine::Add(std::shared_ptr<Channel> channel) { channels_.push_back(std::move(channel)); }
+
+std::shared_ptr<Channel> Engine::Find(uint32_t handle) const {
+    for (const auto& channel : channels_) {
+        if (channel->Handle() == handle) return channel;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
+    auto found = std::find_if(channels_.begin(), channels_.end(),
+                              [handle](const auto& channel) { return channel->Handle() == handle; });
+    if (found == channels_.end()) return nullptr;
+    std::shared_ptr<Channel> channel = std::move(*found);
+    channels_.erase(found);
+    return channel;
+}
+
+// Runs on the output thread. It only copies decoded frames out of the channels'
+// rings under the engine lock (no allocation, no file access): decoding happens on
+// the feeder thread, so a slow or vanished file can never hold up the sound card.
+void Engine::MixOutput(void* user, float* out, size_t frames) {
+    auto* engine = static_cast<Engine*>(user);
+    std::lock_guard<std::mutex> guard(engine->lock_);
+    engine->MixAll(out, frames);
+}
+
+void Engine::MixAll(float* out, size_t frames) {
+    // The first playing channel writes the block, the others add to it: no separate
+    // clearing pass over the block.
+    bool written = false;
+    if (outputRunning_) {
+        for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
+    }
+    if (!written) {
+        std::fill(out, out + 2 * frames, 0.0f);
+        return;
+    }
+    // The master gain comes after the channels' spectrum tap.
+    const float volume = volume_;
+    for (size_t i = 0; i < 2 * frames; ++i) {
+        out[i] = std::min(std::max(out[i] * volume, -1.0f), 1.0f);
+    }
+}
+
+void Engine::FeedLoop() {
+    pthread_setname_np(pthread_self(), "veltra-feeder");
+    std::vector<std::shared_ptr<Channel>> snapshot;
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!feederStop_) {
+        snapshot = channels_;
+        guard.unlock();
+        for (auto& channel : snapshot) {
+            for (int n = 0; n < ChunksPerRound && channel->FillOnce(lock_); ++n) {
+            }
+        }
+        // A channel freed meanwhile is destroyed here, outside the lock.
+        snapshot.clear();
+        guard.lock();
+        feederWake_.wait_for(guard, FeedInterval, [this] { return feederStop_; });
+    }
+}
+
+void Engine::FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames) {
+    // Two frames more than the block needs: the resampler looks one frame ahead.
+    const double needed = std::ceil(static_cast<double>(outputFrames) * channel->Rate() /
+                                    rate_) + 2;
+    while (true) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (channel->State() != Transport::Playing) return;
+            if (static_cast<double>(channel->Buffered()) >= needed) return;
+        }
+        if (!channel->FillOnce(lock_)) return;
+    }
+}
+
+size_t Engine::RenderNoSound(float* out, size_t frames) {
+    std::vector<std::shared_ptr<Channel>> snapshot;
+    std::vector<float> block(2 * NoSoundBlockFrames);
+    size_t done = 0;
+    while (done < frames) {
+        const size_t count = std::min(NoSoundBlockFrames, frames - done);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!started_ || !noSound_) return done;
+            snapshot = channels_;
+        }
+        for (auto& channel : snapshot) FillForBlock(channel, count);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            MixAll(block.data(), count);
+        }
+        if (out != nullptr) std::copy(block.begin(), block.begin() + 2 * count, out + 2 * done);
+        done += count;
+    }
+    return done;
+}
+
+void Engine::AdvanceNoSound(double seconds) {
+    if (!(seconds > 0.0) || !std::isfinite(seconds)) return;
+    size_t frames = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!started_ || !noSound_) return;
+        const double exact = seconds * rate_ + carriedFrames_;
+        const double whole = std::floor(exact);
+        carriedFrames_ = exact - whole;
+        frames = static_cast<size_t>(whole);
+    }
+    RenderNoSound(nullptr, frames);
+}
+
+}  // namespace bass

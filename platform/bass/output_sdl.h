@@ -1,0 +1,36 @@
+// The sound card side: an SDL2 audio device playing 32-bit float stereo, filled by a
+// mix function on SDL's own audio thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace bass {
+
+// Fills frames of interleaved stereo floats; runs on the audio thread.
+using MixFunction = void (*)(void* user, float* out, size_t frames);
+
+class SdlOutput {
+public:
+    // Opens the default output at rate and starts it (silence until mix adds sound).
+    // On failure returns nothing and puts the reason in reason.
+    static std::unique_ptr<SdlOutput> Open(int rate, MixFunction mix, void* user,
+                                           std::string& reason);
+    ~SdlOutput();
+    SdlOutput(const SdlOutput&) = delete;
+    SdlOutput& operator=(const SdlOutput&) = delete;
+
+    int Rate() const { return rate_; }
+    // Frames of one device buffer: the delay between the mixer and the ear.
+    int LatencyFrames() const { return latencyFrames_; }
+
+private:
+    SdlOutput() = default;
+
+    unsigned device_ = 0;
+    int rate_ = 0;
+    int latencyFrames_ = 0;
+};
+
+}  // namespace bass

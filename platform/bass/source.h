@@ -1,0 +1,49 @@
+// The bytes a channel decodes: a window (offset, length) of a regular file read with
+// pread, or a private copy of a memory block. Devices, FIFOs and folders are refused,
+// so opening never blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bass {
+
+class Source {
+public:
+    // Opens path read-only; length 0 means "to the end of the file". On failure
+    // returns nothing and sets error to a BASS_ERROR_* code.
+    static std::unique_ptr<Source> OpenFile(const char* path, uint64_t offset, uint64_t length,
+                                            int& error);
+    // Copies the block, so the caller may free it as soon as the call returns.
+    static std::unique_ptr<Source> FromMemory(const void* data, uint64_t length);
+
+    ~Source();
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    int64_t Size() const { return size_; }
+    int64_t Tell() const { return pos_; }
+    // Reads at the current position; 0 at the end (also when the file shrank under
+    // us), -1 on a read error.
+    int64_t Read(void* buffer, size_t count);
+    // lseek rules (SEEK_SET, SEEK_CUR, SEEK_END); -1 for a position outside 0..Size.
+    int64_t Seek(int64_t offset, int whence);
+    // The first bytes, without moving the position.
+    std::vector<uint8_t> Head(size_t count);
+    // The whole window, or false when it is larger than limit or cannot be read.
+    bool ReadAll(std::vector<uint8_t>& out, size_t limit);
+
+private:
+    Source() = default;
+    int64_t ReadAt(int64_t pos, void* buffer, size_t count);
+
+    int fd_ = -1;
+    std::vector<uint8_t> memory_;
+    int64_t start_ = 0;
+    int64_t size_ = 0;
+    int64_t pos_ = 0;
+};
+
+}  // namespace bass

@@ -1,0 +1,67 @@
+// A font built from a face name, a height and a weight, as the GDI builds one: its
+// text metrics, the extent of a text, and glyph bitmaps in OpenGL display lists.
+// Text is 8-bit Windows-1252; each byte is one character.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct FT_FaceRec_;
+
+namespace fonts {
+
+constexpr int32_t LogPixelsY = 96;  // the screen's pixels per logical inch
+constexpr int32_t FwNormal = 400;
+constexpr int32_t FwBold = 700;
+
+struct TextMetrics {
+    int32_t Height = 0;  // the character cell: Ascent + Descent
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t InternalLeading = 0;  // the cell height less the character (em) height
+    int32_t AveCharWidth = 0;
+};
+
+class Font {
+public:
+    // Height below 0 is the character height without internal leading (the em
+    // size), above 0 the cell height, 0 a cell of 16 pixels. Weight 600 and up
+    // asks for a bold face. nullptr (with the reason on standard error) when no
+    // usable face is installed.
+    static std::unique_ptr<Font> Create(int32_t height, int32_t weight,
+                                        const std::string& faceName);
+
+    const TextMetrics& Metrics() const { return Metrics_; }
+    // Pixels the raster position moves for the character.
+    int32_t Advance(uint8_t code) const { return Advances[code]; }
+    // Sum of the characters' advances: the width the text takes when drawn.
+    int32_t TextWidth(std::string_view text) const;
+    const std::string& Family() const { return Family_; }
+    bool FixedPitch() const { return FixedPitch_; }
+    // The em size in pixels the glyphs are rendered at.
+    int32_t PixelsPerEm() const { return Ppem; }
+
+    // Compiles list listBase + i to draw character first + i as a 1-bit glyph with
+    // glBitmap, moving the raster position by the glyph's own advance; needs a
+    // current OpenGL context. The lists must have been reserved by the caller.
+    bool UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const;
+
+private:
+    Font() = default;
+    bool SelectSize() const;
+
+    FT_FaceRec_* Face = nullptr;  // owned by the face cache, shared by fonts of that file
+    int32_t Ppem = 0;
+    TextMetrics Metrics_;
+    int32_t Advances[256] = {};
+    std::string Family_;
+    bool FixedPitch_ = false;
+};
+
+// The font a device context starts with, which text measured without a font of
+// its own uses: the bold sans face with a 16-pixel cell. nullptr when none exists.
+const Font* DefaultFont();
+
+}  // namespace fonts

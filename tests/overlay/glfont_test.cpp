@@ -1,0 +1,242 @@
+// Display-list fonts and the 2D projection in a real GL context.
+#include "overlay/glfont.h"
+
+#include <string>
+
+#include "overlay/drawmsg.h"
+#include "overlay/panel.h"
+#include "platform/fonts/font.h"
+#include "tests/overlay/overlay_gl.h"
+
+namespace {
+
+const std::string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+class GLFont : public OverlayGL {
+protected:
+    void TearDown() override {
+        for (const TGLFont& font : Built) glDeleteLists(font.ListBase, 256);
+        OverlayGL::TearDown();
+    }
+    TGLFont Make(int32_t size, const std::string& face, bool bold) {
+        TGLFont font;
+        EXPECT_TRUE(CreateGLFont(font, size, face, bold)) << face << " " << size;
+        Built.push_back(font);
+        return font;
+    }
+    // The raster position's x after printing the text from x = 100.
+    float AdvanceOf(const TGLFont& font, const std::string& text) {
+        Begin2D();
+        glRasterPos2i(100, 300);
+        PrintText(font.ListBase, text);
+        GLfloat position[4] = {};
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+        End2D();
+        return position[0] - 100.0f;
+    }
+    std::unique_ptr<fonts::Font> Reference(int32_t size, const std::string& face, bool bold) {
+        return fonts::Font::Create(-MulDiv(size, fonts::LogPixelsY, 72),
+                                   bold ? fonts::FwBold : fonts::FwNormal, face);
+    }
+
+    std::vector<TGLFont> Built;
+};
+
+}  // namespace
+
+TEST_F(GLFont, SizesBelowSixBecomeSix) {
+    const TGLFont six = Make(6, "Verdana", false);
+    for (int32_t size = -3; size < 6; ++size) {
+        const TGLFont font = Make(size, "Verdana", false);
+        EXPECT_EQ(font.CharHeight, six.CharHeight) << size;
+        EXPECT_EQ(font.CharWidth, six.CharWidth) << size;
+    }
+    const TGLFont seven = Make(7, "Verdana", false);
+    EXPECT_GT(seven.CharHeight, six.CharHeight) << "sizes of 6 and up are used unchanged";
+}
+
+TEST_F(GLFont, EveryFontGetsItsOwnBlockOf256Lists) {
+    const TGLFont a = Make(8, "Verdana", false);
+    const TGLFont b = Make(8, "Verdana", false);
+    EXPECT_NE(a.ListBase, 0u);
+    EXPECT_TRUE(b.ListBase >= a.ListBase + 256 || a.ListBase >= b.ListBase + 256);
+    for (uint32_t code : {0u, 32u, 65u, 0xB7u, 254u})
+        EXPECT_TRUE(glIsList(a.ListBase + code)) << code;
+}
+
+TEST_F(GLFont, EmptyStringMakesNoOpenGLCall) {
+    const TGLFont font = Make(10, "Verdana", false);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    // Between glBegin and glEnd attribute pushes are errors, so any call shows.
+    glBegin(GL_POINTS);
+    PrintText(font.ListBase, "");
+    glEnd();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    glBegin(GL_POINTS);
+    PrintText(font.ListBase, "A");
+    glEnd();
+    EXPECT_NE(glGetError(), GLenum(GL_NO_ERROR)) << "the check itself sees a real call";
+}
+
+TEST_F(GLFont, Byte255DrawsNothingButTheTextGoesOn) {
+    const TGLFont font = Make(20, "Verdana", false);
+    EXPECT_EQ(AdvanceOf(font,
+                        "A\xFF"
+                        "B"),
+              AdvanceOf(font, "AB"));
+
+    auto drawn = [&](const std::string& text) {
+        Clear();
+        Begin2D();
+        glColor3f(1, 1, 1);
+        glRasterPos2i(100, 300);
+        PrintText(font.ListBase, text);
+        End2D();
+        return Snapshot().Pixels;
+    };
+    const auto withByte = drawn(
+        "A\xFF"
+        "B");
+    const auto without = drawn("AB");
+    EXPECT_EQ(withByte, without);
+    EXPECT_GT(Picture(*Context).LitBox().Count, 0);
+}
+
+TEST_F(GLFont, GlyphsAdvanceByTheirOwnWidth) {
+    for (bool bold : {false, true}) {
+        const TGLFont font = Make(12, "Verdana", bold);
+        auto reference = Reference(12, "Verdana", bold);
+        ASSERT_TRUE(reference);
+        for (const std::string text : {"i", "W", "iW", "Key control:",
+                                       "09\xB7"
+                                       "05"})
+            EXPECT_EQ(AdvanceOf(font, text), reference->TextWidth(text)) << text;
+    }
+}
+
+TEST_F(GLFont, LucidaConsoleWidthIsTheAverageWidthPlusOne) {
+    for (int32_t size : {6, 7, 13, 15, 29}) {
+        const TGLFont font = Make(size, "Lucida Console", true);
+        auto reference = Reference(size, "Lucida Console", true);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(font.CharWidth, reference->Metrics().AveCharWidth + 1) << size;
+        EXPECT_EQ(font.CharHeight, reference->Metrics().Height) << size;
+    }
+}
+
+TEST_F(GLFont, VerdanaWidthIsTheAlphabetWidthOverFiftyTwo) {
+    for (int32_t size : {6, 8, 10, 17}) {
+        const TGLFont font = Make(size, "Verdana", false);
+        auto reference = Reference(size, "Verdana", false);
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(font.CharWidth, reference->TextWidth(Alphabet) / 52) << size;
+        EXPECT_EQ(font.CharHeight, reference->Metrics().Height) << size;
+    }
+}
+
+TEST_F(GLFont, RebuiltPanelFontDeletesTheOldListsFirst) {
+    TCustomPanel panel;
+    const uint32_t old = panel.Font.ListBase;
+    ASSERT_TRUE(glIsList(old + 'A'));
+    panel.BuildFont();
+    EXPECT_FALSE(glIsList(old + 'A'));
+    EXPECT_TRUE(glIsList(panel.Font.ListBase + 'A'));
+
+    panel.RebuildFont();
+    EXPECT_EQ(panel.FontDC, DeviceContext);
+}
+
+TEST_F(GLFont, RebuiltMessageFontsDeleteTheOldListsFirst) {
+    TDrawMsg messages;
+    const uint32_t oldMsg = messages.MsgFont.ListBase;
+    const uint32_t oldInfo = messages.InfoFont.ListBase;
+    messages.CreateFonts();
+    EXPECT_FALSE(glIsList(oldMsg + 'A'));
+    EXPECT_FALSE(glIsList(oldInfo + 'A'));
+    EXPECT_TRUE(glIsList(messages.MsgFont.ListBase + 'A'));
+    EXPECT_TRUE(glIsList(messages.InfoFont.ListBase + 'A'));
+}
+
+TEST_F(GLFont, DestroyingTheOwnerDeletesItsLists) {
+    uint32_t panelBase = 0;
+    uint32_t msgBase = 0;
+    {
+        TCustomPanel panel;
+        TDrawMsg messages;
+        panelBase = panel.Font.ListBase;
+        msgBase = messages.MsgFont.ListBase;
+    }
+    EXPECT_FALSE(glIsList(panelBase + 'A'));
+    EXPECT_FALSE(glIsList(msgBase + 'A'));
+}
+
+TEST_F(GLFont, End2DPutsBackMatricesFlagsColourBlendingAndTexture) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(1, 2, -3);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Textures[0]);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+
+    GLfloat projection[16], modelview[16], colour[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+
+    Begin2D();
+    GLfloat ortho[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, ortho);
+    EXPECT_FLOAT_EQ(ortho[0], 2.0f / ScreenWidth);
+    EXPECT_FLOAT_EQ(ortho[5], -2.0f / ScreenHeight);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "Begin2D changes no enable flag";
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glBindTexture(GL_TEXTURE_2D, Textures[1]);
+    glColor3f(1, 0, 0);
+    glTranslatef(50, 50, 0);
+    End2D();
+
+    GLfloat after[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(after[i], projection[i]) << i;
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(after[i], modelview[i]) << i;
+    glGetFloatv(GL_CURRENT_COLOR, after);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(after[i], colour[i]) << i;
+    GLint mode = 0, source = 0, destination = 0, bound = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_EQ(destination, GL_ONE);
+    EXPECT_EQ(static_cast<GLuint>(bound), Textures[0]);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLFont, Begin2DPutsTheOriginAtTheTopLeftOnePixelAUnit) {
+    Begin2D();
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex2i(10, 20);
+    glVertex2i(10, 30);
+    glVertex2i(40, 30);
+    glVertex2i(40, 20);
+    glEnd();
+    End2D();
+    Picture::Box box = Snapshot().LitBox();
+    EXPECT_EQ(box.Left, 10);
+    EXPECT_EQ(box.Top, 20);
+    EXPECT_EQ(box.Right, 39);
+    EXPECT_EQ(box.Bottom, 29);
+}
