@@ -39,7 +39,7 @@ asan-test: deps
 # The audio library's tests with ThreadSanitizer: transport calls racing the output thread.
 tsan-test: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON >/dev/null
-	@ninja -C $(TSAN_BUILD) -j $(JOBS)
+	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
 

@@ -13,6 +13,11 @@
 class GLTestContext {
 public:
     explicit GLTestContext(int width = 880, int height = 600) : Width(width), Height(height) {
+        // One extra reference to the video part for the whole run: quitting it would
+        // unload the GL driver, and the leak checker then blames the driver's memory
+        // on an unknown module it cannot match against its suppressions.
+        static const bool keptOpen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        (void)keptOpen;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
