@@ -23,6 +23,5 @@ int main() {
     ReadSettings();
     RunProgram();
     WriteSettings();
-    window::ShutdownVideo();
     return 0;
 }

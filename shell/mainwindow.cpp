@@ -76,8 +76,9 @@ bool CreateMainWindow() {
     if (!window::MakeCurrent(WindowHandle, RenderContext))
         return FailCreation("Cant't activate the GL rendering context.");
 
-    if (!Fullscreen) window::CentreWindow(WindowHandle);
+    // Shown first: the frame around the window is known only once it is on screen.
     window::ShowWindow(WindowHandle);
+    if (!Fullscreen) window::CentreWindow(WindowHandle);
     ResizeScene(ScreenWidth, ScreenHeight);
     if (!InitOpenGL()) return FailCreation("Initialization failed.");
     return true;

@@ -240,7 +240,25 @@ bool DeleteContext(uintptr_t context) {
 }
 
 void CentreWindow(HWND handle) {
-    if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return;
+    // The window with its frame is centred, so the frame's size must be known: the
+    // window manager tells it shortly after the window is mapped (none: no frame).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (int tries = 0; tries < 30; ++tries) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) break;
+        SDL_Delay(10);
+    }
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &screen);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    // Division truncating toward zero: a window larger than the screen gets a
+    // negative position.
+    int x = (screen.w - (width + left + right)) / 2 + left;
+    int y = (screen.h - (height + top + bottom)) / 2 + top;
+    SDL_SetWindowPosition(w, screen.x + x, screen.y + y);
 }
 
 void ShowWindow(HWND handle) {

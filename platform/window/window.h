@@ -61,8 +61,10 @@ bool ReleaseDC(HWND window, HDC dc);
 uintptr_t CreateContext(HWND window);
 bool MakeCurrent(HWND window, uintptr_t context);  // context 0: none current
 bool DeleteContext(uintptr_t context);
-void CentreWindow(HWND window);
 void ShowWindow(HWND window);
+// Centres the window with its frame on its screen; call it once it is shown, when
+// the window manager has told the frame's size.
+void CentreWindow(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 std::string GetWindowText(HWND window);
 void SwapBuffers(HWND window);

@@ -1,0 +1,51 @@
+// The starfield behind the figure: bluish points that fly toward the viewer and start
+// again far away; about one in twenty twinkles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/types.h"
+
+// One byte per flag (std::vector<bool> would pack them into bits).
+using TFlags = std::vector<uint8_t>;
+
+// The per-star arrays, each Count long.
+struct TStarsData {
+    TFlags Twinkle;                // the star changes colour and size
+    TFlags Rising;                 // a twinkling star is brightening
+    std::vector<float> Size;       // point size in pixels
+    std::vector<TColorRGB> Color;  // blue is always 1
+    std::vector<TVertex> Pos;      // camera at the origin looking down -z
+};
+
+class TStars {
+public:
+    // Create: 450 stars, each given a fresh start.
+    TStars();
+
+    // Sets every array to Count entries; new entries are zero.
+    void AllocateStars();
+    // Gives every star a fresh start.
+    void InitStars();
+    // A new start for star Index: far away, off the line of sight, one in twenty twinkling.
+    void ResetStar(int32_t Index);
+    // Draws and moves the stars while Visible; hidden stars neither draw nor move.
+    void Draw();
+    // Draws every star and moves it toward the viewer.
+    void RenderStars();
+    // N * Random(100) / 100: with N = 16 one of 0.00, 0.16, ..., 15.84.
+    float RandomScale(int32_t N) const;
+    // What RenderStars does to the stars, without any OpenGL call: for measuring the
+    // update alone.
+    void AdvanceStars();
+
+    TStarsData Data;
+    bool Visible = true;
+    int32_t Count = 0;
+    float Speed = 0;
+
+private:
+    void TwinkleStar(int32_t Index);
+    void MoveStar(int32_t Index);
+};

@@ -1,0 +1,246 @@
+#include "scene/stars.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/scene/scene_gl.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+class Stars : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Window = new GLTestContext();
+        PrepareSceneState(Window->Width, Window->Height);
+    }
+    static void TearDownTestSuite() {
+        delete Window;
+        Window = nullptr;
+    }
+    void Frames(TStars& stars, int count) {
+        for (int i = 0; i < count; ++i) {
+            BeginSceneFrame();
+            stars.Draw();
+        }
+    }
+    static int LitPixels() {
+        const std::vector<uint8_t> pixels = Window->ReadPixels();
+        return static_cast<int>(
+            std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; }));
+    }
+
+    static GLTestContext* Window;
+};
+
+GLTestContext* Stars::Window = nullptr;
+
+// X and Y are RandomScale(16) - 8: -8 plus a whole number of 0.16 steps, 0..99.
+bool OnTheGrid(float v) {
+    const double steps = (v + 8.0) / 0.16;
+    return std::fabs(steps - std::round(steps)) < 1e-3 && steps > -0.5 && steps < 99.5;
+}
+
+void ExpectFreshStart(const TStars& stars, int i) {
+    const TVertex& p = stars.Data.Pos[i];
+    EXPECT_TRUE(OnTheGrid(p.X)) << i << " " << p.X;
+    EXPECT_TRUE(OnTheGrid(p.Y)) << i << " " << p.Y;
+    EXPECT_FALSE(p.X == 0 && p.Y == 0) << i;
+    EXPECT_EQ(p.Z, std::round(p.Z)) << i;
+    EXPECT_GE(p.Z, -25);
+    EXPECT_LE(p.Z, -16);
+    EXPECT_TRUE(stars.Data.Rising[i]);
+    EXPECT_GE(stars.Data.Size[i], 0.8f);
+    EXPECT_LT(stars.Data.Size[i], 1.8f);
+    const TColorRGB& c = stars.Data.Color[i];
+    EXPECT_GE(c.R, 0.5f);
+    EXPECT_LT(c.R, 0.7f);
+    EXPECT_GE(c.G, 0.4f);
+    EXPECT_LT(c.G, 0.6f);
+    EXPECT_EQ(c.B, 1.0f);
+}
+
+TEST_F(Stars, CreateGives450StarsEachAtAFreshStart) {
+    TStars stars;
+    EXPECT_EQ(stars.Count, 450);
+    EXPECT_EQ(stars.Speed, 0.05f);
+    EXPECT_TRUE(stars.Visible);
+    ASSERT_EQ(stars.Data.Twinkle.size(), 450u);
+    ASSERT_EQ(stars.Data.Rising.size(), 450u);
+    ASSERT_EQ(stars.Data.Size.size(), 450u);
+    ASSERT_EQ(stars.Data.Color.size(), 450u);
+    ASSERT_EQ(stars.Data.Pos.size(), 450u);
+    for (int i = 0; i < stars.Count; ++i) ExpectFreshStart(stars, i);
+}
+
+TEST_F(Stars, ResetNeverPutsAStarOnTheLineOfSightAndTwinklesOneInTwenty) {
+    TStars stars;
+    constexpr int Resets = 100000;
+    int twinkling = 0, onXAxis = 0;
+    for (int n = 0; n < Resets; ++n) {
+        stars.ResetStar(7);
+        const TVertex& p = stars.Data.Pos[7];
+        ASSERT_FALSE(p.X == 0 && p.Y == 0);
+        onXAxis += p.Y == 0;
+        twinkling += stars.Data.Twinkle[7];
+    }
+    EXPECT_GT(onXAxis, 0);  // zero alone is allowed
+    EXPECT_GT(twinkling, Resets * 4 / 100);
+    EXPECT_LT(twinkling, Resets * 6 / 100);
+}
+
+TEST_F(Stars, RandomScaleGivesWholeHundredthsOfN) {
+    TStars stars;
+    bool seenZero = false, seenTop = false;
+    for (int n = 0; n < 5000; ++n) {
+        const float v = stars.RandomScale(16);
+        const double hundredths = v * 100.0 / 16;
+        ASSERT_NEAR(hundredths, std::round(hundredths), 1e-4);
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 15.84f);
+        seenZero = seenZero || v == 0.0f;
+        seenTop = seenTop || v == 15.84f;
+    }
+    EXPECT_TRUE(seenZero);
+    EXPECT_TRUE(seenTop);
+    EXPECT_EQ(stars.RandomScale(0), 0.0f);
+}
+
+TEST_F(Stars, HiddenStarsNeitherMoveNorDrawAndCarryOnWhenShownAgain) {
+    TStars stars;
+    stars.Visible = false;
+    const std::vector<TVertex> before = stars.Data.Pos;
+    Frames(stars, 10);
+    EXPECT_EQ(LitPixels(), 0);
+    for (int i = 0; i < stars.Count; ++i) ASSERT_EQ(stars.Data.Pos[i].Z, before[i].Z);
+    stars.Visible = true;
+    Frames(stars, 1);
+    EXPECT_GT(LitPixels(), 100);
+    for (int i = 0; i < stars.Count; ++i) {
+        ASSERT_EQ(stars.Data.Pos[i].X, before[i].X);
+        ASSERT_EQ(stars.Data.Pos[i].Z, before[i].Z + 0.05f);
+    }
+}
+
+TEST_F(Stars, AStarIsResetInTheFrameItPassesMinus1ButNotAtMinus1) {
+    const struct {
+        float Z;
+        float Speed;
+        bool Reset;
+    } cases[] = {
+        {-1.03f, 0.05f, true},   // moves to -0.98
+        {-1.25f, 0.25f, false},  // moves to exactly -1.0
+        {-1.10f, 0.05f, false},
+        {-25.2f, 0.05f, true},  // still beyond the far end after the move
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Z);
+        TStars stars;
+        stars.Speed = c.Speed;
+        stars.Data.Pos[3] = {1.6f, 3.2f, c.Z};
+        Frames(stars, 1);
+        const TVertex& p = stars.Data.Pos[3];
+        if (c.Reset) {
+            EXPECT_LE(p.Z, -16.0f);
+            EXPECT_GE(p.Z, -25.0f);
+        } else {
+            EXPECT_EQ(p.Z, c.Z + c.Speed);
+            EXPECT_EQ(p.X, 1.6f);
+        }
+    }
+}
+
+TEST_F(Stars, SteadyStarsKeepTheirColourAndSize) {
+    TStars stars;
+    for (int i = 0; i < stars.Count; ++i) {
+        stars.Data.Twinkle[i] = false;
+        stars.Data.Pos[i].Z = -24.0f;  // 200 frames from the near end
+    }
+    const std::vector<float> sizes = stars.Data.Size;
+    const std::vector<TColorRGB> colors = stars.Data.Color;
+    Frames(stars, 150);
+    for (int i = 0; i < stars.Count; ++i) {
+        ASSERT_EQ(stars.Data.Size[i], sizes[i]);
+        ASSERT_EQ(stars.Data.Color[i].R, colors[i].R);
+        ASSERT_EQ(stars.Data.Color[i].G, colors[i].G);
+        ASSERT_EQ(stars.Data.Color[i].B, colors[i].B);
+    }
+}
+
+TEST_F(Stars, ATwinklingStarSwingsWithRedAndGreenMovingTogether) {
+    TStars stars;
+    stars.Data.Twinkle[0] = true;
+    const float difference = stars.Data.Color[0].R - stars.Data.Color[0].G;
+    float smallest = 10, largest = 0;
+    int turns = 0;
+    bool rising = stars.Data.Rising[0];
+    for (int frame = 0; frame < 600; ++frame) {
+        stars.Data.Pos[0].Z = -20.0f;  // keep it from being reset
+        stars.AdvanceStars();
+        const TColorRGB& c = stars.Data.Color[0];
+        ASSERT_NEAR(c.R - c.G, difference, 1e-4);
+        ASSERT_EQ(stars.Data.Size[0], c.R * c.G * 4);
+        EXPECT_EQ(c.B, 1.0f);
+        smallest = std::min(smallest, stars.Data.Size[0]);
+        largest = std::max(largest, stars.Data.Size[0]);
+        turns += stars.Data.Rising[0] != rising;
+        rising = stars.Data.Rising[0];
+    }
+    EXPECT_GE(turns, 4);
+    // Dimming stops with red at most 0.4 and green at most 0.3, brightening with both
+    // at 1 or above; red and green keep their start difference of -0.1..0.3.
+    EXPECT_GT(smallest, 0.0f);
+    EXPECT_LT(smallest, 0.6f);
+    EXPECT_GT(largest, 3.8f);
+    EXPECT_LT(largest, 6.0f);
+}
+
+TEST_F(Stars, ATwinklingStarTurnsAtItsBoundsWithoutChangingColourInThatFrame) {
+    const struct {
+        bool Rising;
+        TColorRGB Color;
+        bool RisingAfter;
+        int Direction;  // +1 brighter, -1 dimmer, 0 unchanged
+    } cases[] = {
+        {true, {0.9f, 0.7f, 1}, true, +1},
+        {true, {1.02f, 0.98f, 1}, true, +1},  // red past 1 while green is still below
+        {true, {1.1f, 1.0f, 1}, false, 0},
+        {false, {0.5f, 0.2f, 1}, false, -1},
+        {false, {0.3f, 0.35f, 1}, false, -1},
+        {false, {0.4f, 0.3f, 1}, true, 0},
+        {false, {0.2f, 0.1f, 1}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Rising << " " << c.Color.R << " " << c.Color.G);
+        TStars stars;
+        stars.Data.Twinkle[0] = true;
+        stars.Data.Rising[0] = c.Rising;
+        stars.Data.Color[0] = c.Color;
+        stars.Data.Pos[0].Z = -20.0f;
+        stars.AdvanceStars();
+        const TColorRGB& after = stars.Data.Color[0];
+        EXPECT_EQ(static_cast<bool>(stars.Data.Rising[0]), c.RisingAfter);
+        const float step = after.R - c.Color.R;
+        EXPECT_NEAR(after.G - c.Color.G, step, 1e-6);
+        EXPECT_EQ((step > 0) - (step < 0), c.Direction);
+        EXPECT_LT(std::fabs(step), 0.05f);
+        EXPECT_EQ(stars.Data.Size[0], after.R * after.G * 4);
+    }
+}
+
+TEST_F(Stars, DrawingPutsBackTheStateItChanges) {
+    TStars stars;
+    stars.Data.Twinkle[0] = true;
+    glPointSize(3.0f);
+    Frames(stars, 1);
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 3.0f);
+    EXPECT_FALSE(glIsEnabled(GL_POINT_SMOOTH));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glPointSize(1.0f);
+}
+
+}  // namespace
