@@ -1,0 +1,759 @@
+"""Runs the player the way a user meets it: on a private X display with a window manager and a
+private sound server, from a fresh folder, driven with real key presses, clicks and close requests.
+
+A Session owns every process it starts (each in a process group of its own) and ends exactly
+those, also when a test fails. Every wait polls and is bounded; a program that hangs is killed
+and the test fails with a message that says what was awaited.
+"""
+
+import argparse
+import array
+import io
+import math
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+import zlib
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+SINK = "speakers"
+RATE = 44100
+CHANNELS = 2
+
+# The program under test; set by main() from the command line.
+PROGRAM = os.environ.get("VELTRA_PROGRAM", "")
+
+# A loaded machine may need longer waits: VELTRA_E2E_TIMEOUT_SCALE=3 triples every timeout.
+TIMEOUT_SCALE = float(os.environ.get("VELTRA_E2E_TIMEOUT_SCALE", "1"))
+
+# VELTRA_E2E_KEEP=1 keeps each session's folder (INI, stderr, logs, screenshots) for a look.
+KEEP_FOLDERS = os.environ.get("VELTRA_E2E_KEEP", "") not in ("", "0")
+
+TOOL_TIMEOUT = 20.0
+KEY_HOLD = min(0.12 * TIMEOUT_SCALE, 0.5)
+TITLE_PREFIX = "Veltra"
+
+
+class Timeout(AssertionError):
+    """A bounded wait ran out; the message says what was awaited."""
+
+
+def wait_until(what, probe, timeout):
+    """Calls probe until it returns something true and returns that; raises Timeout after
+    timeout seconds (scaled by VELTRA_E2E_TIMEOUT_SCALE). what is a text, or a function giving
+    the text at the time of the failure."""
+    deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+    interval = 0.02
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            text = what() if callable(what) else what
+            raise Timeout(f"timed out after {timeout * TIMEOUT_SCALE:g} s waiting for {text}")
+        time.sleep(interval)
+        interval = min(interval * 1.5, 0.25)
+
+
+class _Process:
+    """A child in a session and process group of its own, so that ending it also ends whatever
+    it started, and nothing else."""
+
+    def __init__(self, argv, env, cwd=None, stdout=None, stderr=None, pass_fds=()):
+        self.popen = subprocess.Popen(
+            argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+            stdout=stdout if stdout is not None else subprocess.DEVNULL,
+            stderr=stderr if stderr is not None else subprocess.DEVNULL,
+            start_new_session=True, pass_fds=pass_fds)
+        self.pid = self.popen.pid
+
+    def has_exited(self):
+        """True once the process has ended. It is not reaped here: while it stays a zombie its
+        pid, which is also its group id, cannot be given to any other process."""
+        if self.popen.returncode is not None:
+            return True
+        info = os.waitid(os.P_PID, self.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        return info is not None
+
+    def signal_group(self, signum):
+        if self.popen.returncode is not None:
+            return  # reaped: the group id may belong to someone else by now
+        try:
+            os.killpg(self.pid, signum)
+        except ProcessLookupError:
+            pass
+
+    def wait_exited(self, timeout):
+        """True when the process ended within timeout seconds (not scaled)."""
+        deadline = time.monotonic() + timeout
+        while not self.has_exited():
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def reap(self):
+        """Ends what is left of the group, then collects the exit status."""
+        self.signal_group(signal.SIGKILL)
+        return self.popen.wait()
+
+    def stop(self, grace=3.0):
+        """Asks the group to end, kills it after grace seconds, and reaps the process."""
+        if self.popen.returncode is not None:
+            return self.popen.returncode
+        if not self.has_exited():
+            self.signal_group(signal.SIGTERM)
+            self.wait_exited(grace)
+        return self.reap()
+
+
+def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT):
+    """Runs one X or sound-server tool and returns its standard output."""
+    try:
+        done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=timeout * TIMEOUT_SCALE)
+    except subprocess.TimeoutExpired:
+        raise Timeout(f"{argv[0]} did not finish within {timeout * TIMEOUT_SCALE:g} s: {argv}")
+    if check and done.returncode != 0:
+        raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
+class Geometry:
+    """A rectangle in screen pixels."""
+
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    @property
+    def centre(self):
+        return (self.x + self.width / 2, self.y + self.height / 2)
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+class Image:
+    """A screenshot: 8-bit RGB pixels, rows from the top."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 header: magic, width, height, maximum, each followed by one blank.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise AssertionError(f"unexpected screenshot format {fields[0]!r}, "
+                                 f"maximum {fields[3]!r}")
+        width, height = int(fields[1]), int(fields[2])
+        pixels = data[pos + 1:pos + 1 + width * height * 3]
+        if len(pixels) != width * height * 3:
+            raise AssertionError("screenshot is shorter than its header says")
+        return Image(width, height, pixels)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region_mean(self, geometry):
+        """Mean (r, g, b) over a rectangle."""
+        sums = [0, 0, 0]
+        for y in range(geometry.y, geometry.y + geometry.height):
+            row = (y * self.width + geometry.x) * 3
+            for c in range(3):
+                sums[c] += sum(self.pixels[row + c:row + geometry.width * 3:3])
+        count = geometry.width * geometry.height
+        return tuple(s / count for s in sums)
+
+    def count_pixels(self, geometry, predicate):
+        """How many pixels of the rectangle satisfy predicate((r, g, b))."""
+        n = 0
+        for y in range(geometry.y, geometry.y + geometry.height):
+            for x in range(geometry.x, geometry.x + geometry.width):
+                if predicate(self.pixel(x, y)):
+                    n += 1
+        return n
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+class Recording:
+    """Interleaved signed 16-bit stereo samples from the sink's monitor."""
+
+    def __init__(self, samples):
+        self.samples = samples
+
+    @property
+    def seconds(self):
+        return len(self.samples) / (RATE * CHANNELS)
+
+    def rms(self):
+        """Root mean square, 1.0 being full scale."""
+        if not self.samples:
+            return 0.0
+        return math.sqrt(sum(s * s for s in self.samples) / len(self.samples)) / 32768.0
+
+    def peak(self):
+        """Largest magnitude, 1.0 being full scale."""
+        if not self.samples:
+            return 0.0
+        return max(abs(min(self.samples)), abs(max(self.samples))) / 32768.0
+
+
+class Result:
+    """How a run of the program ended."""
+
+    def __init__(self, status, stderr, ini):
+        self.status = status  # exit status; minus the signal number when a signal ended it
+        self.stderr = stderr
+        self.ini = ini  # the INI file's text, None when there is none
+
+    def __repr__(self):
+        return f"Result(status={self.status}, stderr={self.stderr!r})"
+
+
+class Run:
+    """One start of the program inside a session."""
+
+    def __init__(self, session, process, stderr_path):
+        self.session = session
+        self.process = process
+        self.stderr_path = stderr_path
+        self.result = None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def _fail_if_exited(self, what):
+        if self.process.has_exited():
+            result = self.wait_exit()
+            raise AssertionError(f"veltra ended (status {result.status}) while waiting for {what};"
+                                 f" stderr:\n{result.stderr}")
+
+    def windows(self):
+        """Visible top-level windows of the program, as X window ids."""
+        # The process id alone: with a name pattern as well, xdotool matches either.
+        out = _tool(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                    self.session.env, check=False)
+        return [int(line) for line in out.split()]
+
+    def main_window(self, accept=None, what="the window titled Veltra", timeout=60):
+        """Waits for the visible window whose title starts with "Veltra" (and that passes
+        accept(window), when given)."""
+        def probe():
+            self._fail_if_exited(what)
+            for window in self.windows():
+                if self.session.title(window).startswith(TITLE_PREFIX) and (
+                        accept is None or accept(window)):
+                    return window
+            return None
+        return wait_until(what, probe, timeout)
+
+    def dialog(self, timeout=30):
+        """Waits for a visible dialog window of the program (a message box, the settings or the
+        open-file dialog) and returns it."""
+        def probe():
+            self._fail_if_exited("a dialog")
+            for window in self.windows():
+                if self.session.window_type(window) == "_NET_WM_WINDOW_TYPE_DIALOG":
+                    return window
+            return None
+        return wait_until("a dialog of the program", probe, timeout)
+
+    def wait_for_title(self, window, pattern, accept=None, timeout=30):
+        """Waits until the window's whole title matches the regular expression (and the match
+        passes accept, when given); returns the match."""
+        regex = re.compile(pattern)
+
+        def probe():
+            self._fail_if_exited(f"the title {pattern!r}")
+            found = regex.fullmatch(self.session.title(window))
+            return found if found and (accept is None or accept(found)) else None
+        return wait_until(lambda: f"the title to match {pattern!r} (last: "
+                                  f"{self.session.title(window)!r})", probe, timeout)
+
+    def wait_for_frames(self, window, timeout=30):
+        """Waits until the caption shows a frame rate above 0 and returns that rate."""
+        found = self.wait_for_title(window, r"Veltra - FPS = (\d+)",
+                                    accept=lambda m: int(m.group(1)) > 0, timeout=timeout)
+        return int(found.group(1))
+
+    def wait_for_stderr(self, text, timeout=30):
+        """Waits until the program's standard error holds the text."""
+        def probe():
+            if text in self.stderr():
+                return True
+            self._fail_if_exited(f"{text!r} on stderr")
+            return False
+        return wait_until(f"{text!r} on stderr", probe, timeout)
+
+    def dismiss(self, dialog, key="Return", tries=3):
+        """Presses a key on a dialog until it goes away; a press that arrives before the dialog
+        takes input is lost, as it would be for a person."""
+        for _ in range(tries):
+            self.session.key(dialog, key)
+            try:
+                wait_until("the dialog to close", lambda: dialog not in self.windows(), 5)
+                return
+            except Timeout:
+                pass
+        raise AssertionError(f"the dialog {self.session.title(dialog)!r} did not close on {key}")
+
+    def send_signal(self, signum):
+        """Sends a signal to the program alone, as a logout or Ctrl+C would."""
+        if not self.process.has_exited():
+            os.kill(self.pid, signum)
+
+    def wait_exit(self, timeout=60):
+        """Waits for the program to end and returns its Result. A program still running after
+        timeout seconds is killed and the test fails."""
+        if self.result is None:
+            if not self.process.wait_exited(timeout * TIMEOUT_SCALE):
+                self.process.reap()
+                raise Timeout(f"veltra did not end within {timeout * TIMEOUT_SCALE:g} s and was "
+                              f"killed; stderr:\n{self.stderr()}")
+            status = self.process.reap()
+            self.result = Result(status, self.stderr(), self.session.ini_text())
+        return self.result
+
+    def close(self, window, timeout=60):
+        """Closes the window through the window manager, as its close button does, and waits for
+        the program to end."""
+        _tool(["wmctrl", "-i", "-c", hex(window)], self.session.env)
+        return self.wait_exit(timeout)
+
+    def kill(self):
+        self.process.stop(grace=2.0)
+
+
+class Session:
+    """A private X display (SCREEN_WIDTH x SCREEN_HEIGHT, 24 bits) with the openbox window
+    manager, a private PulseAudio daemon whose null sink "speakers" is the default sink (unless
+    audio=False), and a fresh folder holding a copy of the program.
+
+    ini: text of the INI file to put next to the program before the first start.
+    files: {name: str or bytes} more files to put into that folder.
+    env: environment overrides for the program (a value of None removes a variable).
+    """
+
+    def __init__(self, program=None, ini=None, files=None, audio=True, env=None):
+        self.program = program or PROGRAM
+        if not self.program:
+            raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
+        self.ini = ini
+        self.files = files or {}
+        self.audio = audio
+        self.env_overrides = env or {}
+        self.processes = []
+        self.runs = []
+        self.root = None
+        self.display = None
+
+    # --- set-up and tear-down -----------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._set_up()
+        except BaseException:
+            self._tear_down()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if kind is not None and self.display and self.root:
+            self._save_failure_screenshot()
+            self._print_program_output()
+        self._tear_down()
+        return False
+
+    def _set_up(self):
+        self.root = tempfile.mkdtemp(prefix="veltra-e2e.")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.folder = os.path.join(self.root, "app")
+        for path in (self.home, self.runtime, self.folder):
+            os.makedirs(path, mode=0o700)
+        self.env = self._base_env()
+        self._start_display()
+        self._start_window_manager()
+        if self.audio:
+            self._start_sound_server()
+        else:
+            self._forbid_autospawn()
+        self.executable = os.path.join(self.folder, os.path.basename(self.program))
+        shutil.copy2(self.program, self.executable)
+        if self.ini is not None:
+            self.write_file(os.path.basename(self.ini_path), self.ini)
+        for name, content in self.files.items():
+            self.write_file(name, content)
+
+    def _base_env(self):
+        env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
+                                                   "UBSAN_OPTIONS", "LSAN_OPTIONS")
+               if name in os.environ}
+        env.update({
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "PULSE_RUNTIME_PATH": os.path.join(self.runtime, "pulse"),
+            # GTK's accessibility bridge and settings daemon would look for a session bus and
+            # stall the first dialog; neither exists here.
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
+        })
+        return env
+
+    def _start_display(self):
+        reader, writer = os.pipe()
+        try:
+            log = open(os.path.join(self.root, "xvfb.log"), "wb")
+            self._spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0",
+                         f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                        stderr=log, pass_fds=(writer,))
+            log.close()
+            os.close(writer)
+            writer = -1
+            # Xvfb writes the display number it found free once it accepts connections.
+            text = b""
+            deadline = time.monotonic() + 30 * TIMEOUT_SCALE
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([reader], [], [], max(left, 0))
+                chunk = os.read(reader, 64) if ready else b""
+                if not chunk:
+                    raise AssertionError("Xvfb did not start: " + self._log("xvfb.log"))
+                text += chunk
+        finally:
+            os.close(reader)
+            if writer >= 0:
+                os.close(writer)
+        self.display = ":" + text.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def _start_window_manager(self):
+        log = open(os.path.join(self.root, "openbox.log"), "wb")
+        self._spawn(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        log.close()
+        wait_until("the window manager", lambda: "Openbox" in _tool(
+            ["wmctrl", "-m"], self.env, check=False), 30)
+
+    def _start_sound_server(self):
+        self._forbid_autospawn()
+        log = open(os.path.join(self.root, "pulse.log"), "wb")
+        self._spawn([
+            "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--system=no",
+            "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
+            "--load=module-native-protocol-unix",
+            f"--load=module-null-sink sink_name={SINK}"], stdout=log, stderr=log)
+        log.close()
+        wait_until("the sound server", lambda: _tool(["pactl", "info"], self.env,
+                                                      check=False), 30)
+        _tool(["pactl", "set-default-sink", SINK], self.env)
+
+    def _forbid_autospawn(self):
+        # A client library must never start a daemon of its own: the session's server is the
+        # only one, and a session without sound must stay without.
+        path = os.path.join(self.root, "pulse-client.conf")
+        with open(path, "w") as f:
+            f.write("autospawn = no\n")
+        self.env["PULSE_CLIENTCONFIG"] = path
+
+    def _spawn(self, argv, **kwargs):
+        process = _Process(argv, self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.root, name), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def _save_failure_screenshot(self):
+        # Best effort, for VELTRA_E2E_KEEP: the test's own failure is what gets reported.
+        try:
+            self.screenshot().save_png(os.path.join(self.root, "failure.png"))
+        except (AssertionError, OSError):
+            pass
+
+    def _print_program_output(self):
+        for number, run in enumerate(self.runs, 1):
+            print(f"\n--- stderr of run {number} of veltra ---\n{run.stderr()}", file=sys.stderr)
+
+    def _tear_down(self):
+        for run in self.runs:
+            run.kill()
+        # Newest first: recorders and the program before the servers they talk to.
+        for process in reversed(self.processes):
+            process.stop()
+        self.processes = []
+        if self.root:
+            if KEEP_FOLDERS:
+                print(f"\nkept session folder {self.root}", file=sys.stderr)
+            else:
+                shutil.rmtree(self.root, ignore_errors=True)
+
+    # --- the program ------------------------------------------------------------------------
+
+    @property
+    def ini_path(self):
+        """Next to the executable, its base name with ".ini"."""
+        base = os.path.basename(self.program)
+        stem = base[:base.rindex(".")] if "." in base[1:] else base
+        return os.path.join(self.folder, stem + ".ini")
+
+    def ini_text(self):
+        try:
+            with open(self.ini_path, encoding="latin-1") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def write_file(self, name, content):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(content.encode("latin-1") if isinstance(content, str) else content)
+        return path
+
+    def start(self, env=None):
+        """Starts the program from its folder and returns the Run."""
+        run_env = dict(self.env)
+        for name, value in {**self.env_overrides, **(env or {})}.items():
+            if value is None:
+                run_env.pop(name, None)
+            else:
+                run_env[name] = value
+        stderr_path = os.path.join(self.root, f"veltra-{len(self.runs) + 1}.stderr")
+        with open(stderr_path, "wb") as stderr:
+            process = _Process([self.executable], run_env, cwd=self.folder,
+                               stderr=stderr)
+        run = Run(self, process, stderr_path)
+        self.runs.append(run)
+        return run
+
+    # --- windows, keys and the mouse --------------------------------------------------------
+
+    def title(self, window):
+        return _tool(["xdotool", "getwindowname", str(window)], self.env,
+                     check=False).rstrip("\n")
+
+    def window_type(self, window):
+        """The window's _NET_WM_WINDOW_TYPE atom name ("" when it has none or is gone)."""
+        out = _tool(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"], self.env, check=False)
+        found = re.search(r"=\s*(\w+)", out)
+        return found.group(1) if found else ""
+
+    def client_geometry(self, window):
+        """The window's client area on the screen (without the window manager's frame)."""
+        out = _tool(["xwininfo", "-id", str(window)], self.env)
+
+        def field(name):
+            return int(re.search(rf"{name}:\s*(-?\d+)", out).group(1))
+        return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                        field("Width"), field("Height"))
+
+    def frame_geometry(self, window):
+        """The window with the frame the window manager put around it."""
+        client = self.client_geometry(window)
+        out = _tool(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], self.env, check=False)
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        left, right, top, bottom = (int(v) for v in found.groups()) if found else (0, 0, 0, 0)
+        return Geometry(client.x - left, client.y - top, client.width + left + right,
+                        client.height + top + bottom)
+
+    def activate(self, window):
+        _tool(["xdotool", "windowactivate", "--sync", str(window)], self.env)
+
+    def key(self, window, *keys, hold=KEY_HOLD):
+        """Gives the window the focus and presses the keys (xdotool names: Return, F9, ctrl+o,
+        shift+b...) one after the other. Each is held for hold seconds, as a finger does: the
+        program looks at the keys once per frame, so a press released within the same frame
+        would be missed (hold stays below the X server's auto-repeat delay of 660 ms)."""
+        self.activate(window)
+        for key in keys:
+            _tool(["xdotool", "keydown", "--clearmodifiers", key, "sleep", f"{hold:.3f}",
+                   "keyup", key, "sleep", f"{hold:.3f}"], self.env)
+
+    def move_mouse(self, window, x, y):
+        """Moves the pointer to (x, y) in the window's client area."""
+        _tool(["xdotool", "mousemove", "--window", str(window), "--sync", str(x), str(y)],
+              self.env)
+
+    def click(self, window, x, y, button=1):
+        """Moves the pointer to (x, y) of the client area and clicks (button 4 and 5 are the
+        wheel's notches up and down)."""
+        self.move_mouse(window, x, y)
+        _tool(["xdotool", "click", str(button)], self.env)
+
+    def drag(self, window, start, end):
+        """Presses the left button at start, moves to end and releases there."""
+        self.move_mouse(window, *start)
+        _tool(["xdotool", "mousedown", "1"], self.env)
+        self.move_mouse(window, *end)
+        _tool(["xdotool", "mouseup", "1"], self.env)
+
+    def screenshot(self, path=None):
+        """The whole screen as an Image; also saved as PNG when path is given."""
+        argv = ["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"]
+        try:
+            done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
+        except subprocess.TimeoutExpired:
+            raise Timeout("the screenshot did not finish")
+        if done.returncode != 0:
+            raise AssertionError(f"screenshot failed: {done.stderr.decode(errors='replace')}")
+        image = Image.from_ppm(done.stdout)
+        if path:
+            image.save_png(path)
+        return image
+
+    # --- the sound server -------------------------------------------------------------------
+
+    def _require_audio(self):
+        if not self.audio:
+            raise AssertionError("this session has no sound server")
+
+    def record(self, seconds):
+        """Records what the sink plays for the given number of seconds."""
+        self._require_audio()
+        wanted = int(seconds * RATE) * CHANNELS * 2
+        recorder = self._spawn([
+            "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--rate={RATE}",
+            f"--channels={CHANNELS}", "--raw", "--latency-msec=20"], stdout=subprocess.PIPE)
+        data = bytearray()
+        deadline = time.monotonic() + (seconds + 20) * TIMEOUT_SCALE
+        try:
+            stream = recorder.popen.stdout
+            while len(data) < wanted:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise Timeout(f"recording {seconds} s from {SINK}.monitor took too long")
+                ready, _, _ = select.select([stream], [], [], left)
+                chunk = os.read(stream.fileno(), min(65536, wanted - len(data))) if ready else b""
+                if ready and not chunk:
+                    raise AssertionError("the recorder stopped early")
+                data += chunk
+        finally:
+            recorder.stop(grace=1.0)
+            recorder.popen.stdout.close()
+            self.processes.remove(recorder)
+        samples = array.array("h")
+        samples.frombytes(bytes(data))
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return Recording(samples)
+
+    def wait_for_sound(self, threshold=0.01, timeout=30, chunk=0.25):
+        """Records short pieces until one has an RMS above threshold; returns that piece."""
+        last = []
+
+        def probe():
+            piece = self.record(chunk)
+            last[:] = [piece.rms()]
+            return piece if piece.rms() > threshold else None
+        try:
+            return wait_until("sound on the sink", probe, timeout)
+        except Timeout as error:
+            raise Timeout(f"{error} (last RMS {last[0] if last else 0:.5f})") from None
+
+    def sink_muted(self):
+        self._require_audio()
+        out = _tool(["pactl", "get-sink-mute", SINK], self.env)
+        return out.split(":", 1)[1].strip() == "yes"
+
+    def set_sink_muted(self, muted):
+        self._require_audio()
+        _tool(["pactl", "set-sink-mute", SINK, "1" if muted else "0"], self.env)
+
+    def sink_inputs(self):
+        """The playback streams connected to the server, as pactl lists them."""
+        self._require_audio()
+        return _tool(["pactl", "list", "sink-inputs"], self.env)
+
+
+def sine_wav(seconds, frequency=440.0, amplitude=0.5):
+    """A 16-bit stereo WAV file at RATE holding a steady sine, as bytes."""
+    frames = array.array("h")
+    for i in range(int(seconds * RATE)):
+        value = int(round(amplitude * 32767 * math.sin(2 * math.pi * frequency * i / RATE)))
+        frames.extend((value, value))
+    if sys.byteorder != "little":
+        frames.byteswap()
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(CHANNELS)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(frames.tobytes())
+    return out.getvalue()
+
+
+def parse_ini(text):
+    """The file's keys in order of appearance: [(section, key, value)], the value without the
+    blanks around it."""
+    entries = []
+    section = None
+    for line in text.splitlines():
+        line = line.strip()
+        if not line or line.startswith(";"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            entries.append((section, key.strip(), value.strip()))
+    return entries
+
+
+def main():
+    """Runs the unittest cases of the calling module; --program names the executable."""
+    global PROGRAM
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--program")
+    known, rest = parser.parse_known_args()
+    if known.program:
+        PROGRAM = os.path.abspath(known.program)
+    if not PROGRAM or not os.access(PROGRAM, os.X_OK):
+        sys.exit(f"no executable program to test ({PROGRAM!r}): pass --program PATH")
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest])

@@ -1,0 +1,54 @@
+"""The window re-created in and out of fullscreen, with the music playing on throughout."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_audio import MUSIC, music_ini  # noqa: E402
+
+
+class Window(unittest.TestCase):
+    def wait_for_client_area(self, session, run, width, height, x=None, y=None):
+        def fits(window):
+            client = session.client_geometry(window)
+            return ((client.width, client.height) == (width, height)
+                    and (x is None or (client.x, client.y) == (x, y)))
+        return run.main_window(accept=fits, what=f"a window with a {width}x{height} client area"
+                                                 + ("" if x is None else f" at ({x}, {y})"))
+
+    def test_FullscreenCoversTheScreenAndLeavingItGivesTheWindowBackWhileTheMusicPlaysOn(self):
+        for leave_key in ("F4", "Escape"):
+            with self.subTest(leave_key=leave_key), \
+                    harness.Session(files={MUSIC: harness.sine_wav(60)}) as session:
+                session.write_file(os.path.basename(session.ini_path),
+                                   music_ini(folder=session.folder))
+                run = session.start()
+                window = run.main_window()
+                run.wait_for_frames(window)
+                session.wait_for_sound()
+
+                session.key(window, "F4")
+                full = self.wait_for_client_area(session, run, harness.SCREEN_WIDTH,
+                                                 harness.SCREEN_HEIGHT, 0, 0)
+                frame = session.frame_geometry(full)
+                self.assertEqual((frame.width, frame.height),
+                                 (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT),
+                                 "the fullscreen window has a frame")
+                run.wait_for_frames(full)
+                self.assertGreater(session.record(0.5).rms(), 0.1, "the music stopped")
+
+                session.key(full, leave_key)
+                window = self.wait_for_client_area(session, run, 880, 600)
+                run.wait_for_frames(window)
+                self.assertGreater(session.record(0.5).rms(), 0.1, "the music stopped")
+
+                result = run.close(window)
+                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(result.stderr, "", "a message was shown")
+
+
+if __name__ == "__main__":
+    harness.main()
