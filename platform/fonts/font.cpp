@@ -102,7 +102,7 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, const std::st
     }
     const int32_t averageUnits = AverageWidthUnits(face);
     metrics.AveCharWidth =
-        averageUnits > 0 ? Scale(averageUnits, font->Ppem, units) : font->Advances['x'];
+        averageUnits > 0 ? Scale(averageUnits, font->Ppem, units) : font->Advances[static_cast<unsigned char>('x')];
     return font;
 }
 
