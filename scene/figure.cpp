@@ -199,23 +199,11 @@ void TVeltra::UpdateColor() {
     Color.A = 1.0f;
 }
 
-void TVeltra::Draw() {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    DetectBeat();
-    const TTurn turn = TurnAngles();
-    AgeShape();
-    StepTransition();
-    SetDrawingState();
-    MoveDepth();
-    glTranslatef(0, 0, Depth);
-    const TColorRGBA color = FrameColor();
-    DrawBatched(turn, color);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glPopAttrib();
-}
+void TVeltra::Draw() { DrawFrame(&TVeltra::DrawBatched); }
 
-void TVeltra::DrawReference() {
+void TVeltra::DrawReference() { DrawFrame(&TVeltra::DrawEach); }
+
+void TVeltra::DrawFrame(TDrawPass pass) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     DetectBeat();
     const TTurn turn = TurnAngles();
@@ -225,7 +213,7 @@ void TVeltra::DrawReference() {
     MoveDepth();
     glTranslatef(0, 0, Depth);
     const TColorRGBA color = FrameColor();
-    DrawEach(turn, color);
+    (this->*pass)(turn, color);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glPopAttrib();

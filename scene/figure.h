@@ -72,6 +72,9 @@ private:
     TColorRGBA FrameColor();
     void DrawBatched(const TTurn& turn, const TColorRGBA& color);
     void DrawEach(const TTurn& turn, const TColorRGBA& color);
+    // One frame's update with the points drawn by Pass.
+    using TDrawPass = void (TVeltra::*)(const TTurn& turn, const TColorRGBA& color);
+    void DrawFrame(TDrawPass pass);
     template <class TEmit>
     void TracePass(const TTurn& turn, const TColorRGBA& color, TEmit&& emit);
 };
