@@ -101,8 +101,8 @@ protected:
         u32(36 + dataBytes);
         out.write("WAVEfmt ", 8);
         u32(16);
-        u16(1);         // PCM
-        u16(1);         // mono
+        u16(1);  // PCM
+        u16(1);  // mono
         u32(rate);
         u32(rate * 2);  // bytes a second
         u16(2);         // bytes a frame

@@ -7,15 +7,18 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 class XdotoolUser {
 public:
-    // keys: the arguments of one xdotool call, e.g. "key --delay 100 Tab space".
-    XdotoolUser(const std::string& title, const std::string& keys)
-        : Worker([this, title, keys] {
-              const std::string script = "timeout 20 xdotool search --sync --name '^" + title +
-                                         "$' windowfocus --sync %1 && sleep 0.5 && xdotool " +
-                                         keys;
+    // calls: the arguments of each xdotool call in turn, e.g. "key --delay 100 Tab space"
+    // (one call per command: a key list does not end at a following command's name).
+    XdotoolUser(const std::string& title, const std::vector<std::string>& calls)
+        : Worker([this, title, calls] {
+              std::string script = "timeout 20 xdotool search --sync --name '^" + title +
+                                   "$' windowfocus --sync %1 && sleep 0.5";
+              for (const std::string& call : calls)
+                  script += " && xdotool " + call + " && sleep 0.3";
               Status = std::system(script.c_str());
           }) {}
     ~XdotoolUser() { Wait(); }

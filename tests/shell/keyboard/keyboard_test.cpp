@@ -26,10 +26,30 @@ bool ToggleFullscreen() {
 namespace {
 
 enum : int {
-    KeyShift = 0x10, KeyCtrl = 0x11, KeyEscape = 0x1B, KeySpace = 0x20, Key1 = 0x31, Key2 = 0x32,
-    KeyA = 0x41, KeyB = 0x42, KeyF = 0x46, KeyH = 0x48, KeyM = 0x4D, KeyN = 0x4E, KeyO = 0x4F,
-    KeyP = 0x50, KeyR = 0x52, KeyS = 0x53, KeyT = 0x54, KeyPadPlus = 0x6B, KeyPadMinus = 0x6D,
-    KeyF1 = 0x70, KeyF4 = 0x73, KeyF9 = 0x78, KeyPlus = 0xBB, KeyMinus = 0xBD,
+    KeyShift = 0x10,
+    KeyCtrl = 0x11,
+    KeyEscape = 0x1B,
+    KeySpace = 0x20,
+    Key1 = 0x31,
+    Key2 = 0x32,
+    KeyA = 0x41,
+    KeyB = 0x42,
+    KeyF = 0x46,
+    KeyH = 0x48,
+    KeyM = 0x4D,
+    KeyN = 0x4E,
+    KeyO = 0x4F,
+    KeyP = 0x50,
+    KeyR = 0x52,
+    KeyS = 0x53,
+    KeyT = 0x54,
+    KeyPadPlus = 0x6B,
+    KeyPadMinus = 0x6D,
+    KeyF1 = 0x70,
+    KeyF4 = 0x73,
+    KeyF9 = 0x78,
+    KeyPlus = 0xBB,
+    KeyMinus = 0xBD,
 };
 
 void Press(std::initializer_list<int> keys) {
@@ -96,8 +116,8 @@ TEST_F(Keyboard, DigitKeysChoosePointsOrTrianglesAndBothGiveTriangles) {
         std::initializer_list<int> Keys;
         bool Mode;
     };
-    for (const Case& c : {Case{{Key1}, false}, Case{{Key2}, true}, Case{{Key1}, false},
-                          Case{{Key1, Key2}, true}}) {
+    for (const Case& c :
+         {Case{{Key1}, false}, Case{{Key2}, true}, Case{{Key1}, false}, Case{{Key1, Key2}, true}}) {
         Press(c.Keys);
         KeyboardCommands();
         EXPECT_EQ(Settings.Mode, c.Mode);
@@ -184,7 +204,8 @@ TEST_F(Keyboard, AnEarlierRowWinsAndTheLaterKeyWaitsForTheNextFrame) {
         int First;
         int Second;
     };
-    const Case cases[] = {{KeyF9, KeyB}, {KeyB, KeyF}, {KeyM, KeyN}, {KeyR, KeyT}, {KeyT, KeyPadMinus}};
+    const Case cases[] = {
+        {KeyF9, KeyB}, {KeyB, KeyF}, {KeyM, KeyN}, {KeyR, KeyT}, {KeyT, KeyPadMinus}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.First << " before " << c.Second);
         Press({c.First, c.Second});
@@ -340,7 +361,9 @@ TEST_F(Keyboard, HKeyBringsAHiddenPanelBackAndOnlyChangesTheSettingOtherwise) {
         TShowState After;
     };
     const Case cases[] = {
-        {true, ssHidden, ssShowing}, {true, ssShown, ssShown}, {false, ssHidden, ssHidden},
+        {true, ssHidden, ssShowing},
+        {true, ssShown, ssShown},
+        {false, ssHidden, ssHidden},
         {true, ssHiding, ssHiding},
     };
     for (const Case& c : cases) {
@@ -363,9 +386,9 @@ protected:
         OpenDialog.FileName.clear();
     }
     // The user types the path into the chooser and presses Enter, or Escape when empty.
-    static std::string ChooserKeys(const std::string& path) {
-        if (path.empty()) return "key Escape";
-        return "type --delay 30 '" + path + "' sleep 0.5 key Return";
+    static std::vector<std::string> ChooserKeys(const std::string& path) {
+        if (path.empty()) return {"key Escape"};
+        return {"type --delay 30 '" + path + "'", "key Return"};
     }
 };
 

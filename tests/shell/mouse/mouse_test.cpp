@@ -44,13 +44,11 @@ TEST_F(Mouse, ButtonDownOnTheVolumeBarSetsTheVolumeByRowFrom100Down) {
         int32_t Volume;
     };
     const Case cases[] = {
-        {505, 305, true, 100},  // top-left corner of the hit area
-        {526, 400, true, 5},    // bottom-right corner
-        {515, 355, true, 50},
-        {504, 350, false, 50},  // the 5-pixel border does not count
-        {527, 350, false, 50},  // right and bottom edges are outside
-        {515, 401, false, 50},
-        {515, 304, false, 50},
+        {505, 305, true, 100},                         // top-left corner of the hit area
+        {526, 400, true, 5},                           // bottom-right corner
+        {515, 355, true, 50},  {504, 350, false, 50},  // the 5-pixel border does not count
+        {527, 350, false, 50},                         // right and bottom edges are outside
+        {515, 401, false, 50}, {515, 304, false, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
@@ -99,8 +97,8 @@ TEST_F(Mouse, WheelOverTheBarStepsByOnePerMessageWithinLimits) {
         int Delta;
         int32_t After;
     };
-    const Case cases[] = {{50, 120, 51}, {50, -120, 49}, {50, 240, 51}, {50, -240, 49},
-                          {100, 120, 100}, {0, -120, 0}, {0, 120, 1}};
+    const Case cases[] = {{50, 120, 51},   {50, -120, 49}, {50, 240, 51}, {50, -240, 49},
+                          {100, 120, 100}, {0, -120, 0},   {0, 120, 1}};
     Settings.EnableSound = false;  // the mouse does not look at it, nor at the music
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Before << " " << c.Delta);

@@ -1,0 +1,165 @@
+#include "shell/keyboard.h"
+
+#include "audio/music.h"
+#include "audio/opendialog.h"
+#include "overlay/drawmsg.h"
+#include "overlay/panelhelp.h"
+#include "overlay/panelnavigate.h"
+#include "scene/figure.h"
+#include "scene/stars.h"
+#include "settings/commons.h"
+#include "settings/settingsdlg.h"
+#include "shell/program.h"
+
+namespace {
+
+// Windows virtual-key codes, the indexes of Keys.
+enum : int {
+    VK_SHIFT = 0x10,
+    VK_CONTROL = 0x11,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_1 = 0x31,
+    VK_2 = 0x32,
+    VK_A = 0x41,
+    VK_B = 0x42,
+    VK_F = 0x46,
+    VK_H = 0x48,
+    VK_M = 0x4D,
+    VK_N = 0x4E,
+    VK_O = 0x4F,
+    VK_P = 0x50,
+    VK_R = 0x52,
+    VK_S = 0x53,
+    VK_T = 0x54,
+    VK_ADD = 0x6B,
+    VK_SUBTRACT = 0x6D,
+    VK_F1 = 0x70,
+    VK_F4 = 0x73,
+    VK_F9 = 0x78,
+    VK_OEM_PLUS = 0xBB,
+    VK_OEM_MINUS = 0xBD,
+};
+
+// Takes a key's press: true when it was set, and it is cleared either way.
+bool Take(int key) {
+    const bool set = Keys[key];
+    Keys[key] = false;
+    return set;
+}
+
+void ToggleHelpPanel() {
+    if (Keys[VK_F1] || (Keys[VK_ESCAPE] && PanelHelp->Visible)) {
+        Keys[VK_ESCAPE] = false;
+        Keys[VK_F1] = false;
+        PanelHelp->Visible = !PanelHelp->Visible;
+    }
+}
+
+void ChooseMode() {
+    const bool triangles = Keys[VK_2];
+    Keys[VK_1] = false;
+    Keys[VK_2] = false;
+    Settings.Mode = triangles;
+    Figure->Mode = Settings.Mode;
+}
+
+void ToggleAutoPlay() {
+    Settings.AutoPlay = !Settings.AutoPlay;
+    if (Settings.AutoPlay && Settings.EnableSound) ContinueMusic();
+}
+
+void ToggleAutoHide() {
+    Settings.AutoHide = !Settings.AutoHide;
+    if (!Settings.AutoHide && PanelNavigate->ShowState == ssHidden)
+        PanelNavigate->ShowState = ssShowing;
+}
+
+void ToggleSound() {
+    Settings.EnableSound = !Settings.EnableSound;
+    if (!Settings.EnableSound) StopMusic();
+}
+
+void OpenFile() {
+    OpenDialog.Owner = WindowHandle;
+    if (!OpenDialog.Execute()) return;
+    Settings.FileName = OpenDialog.FileName;
+    LoadMusic(Settings.FileName, Settings.AutoPlay);
+}
+
+// The volume is set again even when it did not change.
+void ChangeVolume(int32_t step) {
+    Settings.VolumeMusic += step;
+    if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
+    if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
+    SetMusicVolume(Settings.VolumeMusic);
+}
+
+bool VolumeDownPressed() {
+    return (Keys[VK_SUBTRACT] || Keys[VK_OEM_MINUS]) && Settings.EnableSound;
+}
+
+bool VolumeUpPressed() {
+    return (Keys[VK_ADD] || (Keys[VK_OEM_PLUS] && Keys[VK_SHIFT])) && Settings.EnableSound;
+}
+
+// The first command whose keys are set, and no other; false when the window could
+// not be re-created.
+bool RunOneCommand() {
+    if (Keys[VK_F4] || (Keys[VK_ESCAPE] && Fullscreen)) {
+        Keys[VK_ESCAPE] = false;
+        Keys[VK_F4] = false;
+        return ToggleFullscreen();
+    }
+    if (Take(VK_SPACE)) {
+        TogglePause();
+    } else if (Take(VK_F9)) {
+        ShowSettingsDialog();
+    } else if (Keys[VK_1] || Keys[VK_2]) {
+        ChooseMode();
+    } else if (Take(VK_A)) {
+        ToggleAutoPlay();
+    } else if (Take(VK_B)) {
+        Settings.ShowStars = !Settings.ShowStars;
+        Stars->Visible = Settings.ShowStars;
+    } else if (Take(VK_F)) {
+        Settings.ShowFPS = !Settings.ShowFPS;
+        DrawMsg->ShowFPS = Settings.ShowFPS;
+    } else if (Take(VK_H)) {
+        ToggleAutoHide();
+    } else if (Take(VK_M)) {
+        ToggleSound();
+    } else if (Take(VK_N)) {
+        Figure->NextShape();
+    } else if (Keys[VK_O] && Keys[VK_CONTROL]) {
+        Keys[VK_O] = false;
+        Keys[VK_CONTROL] = false;
+        OpenFile();
+    } else if (Take(VK_P)) {
+        if (Settings.EnableSound && PlayState != psNone) PlayMusic();
+    } else if (Take(VK_R)) {
+        Settings.RandomColor = !Settings.RandomColor;
+        Figure->RandomColor = Settings.RandomColor;
+    } else if (Take(VK_S)) {
+        if (Settings.EnableSound) StopMusic();
+    } else if (Take(VK_T)) {
+        Settings.ShowTime = !Settings.ShowTime;
+        DrawMsg->ShowTime = Settings.ShowTime;
+    } else if (VolumeDownPressed()) {
+        Keys[VK_SUBTRACT] = false;
+        Keys[VK_OEM_MINUS] = false;
+        ChangeVolume(-1);
+    } else if (VolumeUpPressed()) {
+        Keys[VK_ADD] = false;
+        Keys[VK_OEM_PLUS] = false;
+        ChangeVolume(+1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool KeyboardCommands() {
+    ToggleHelpPanel();
+    return RunOneCommand();
+}
