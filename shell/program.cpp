@@ -18,6 +18,7 @@
 #include "settings/commons.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/objects.h"
 #include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
@@ -51,42 +52,6 @@ void SetUpOpenDialog() {
     OpenDialog.Options = OpenDialogOptions;
     OpenDialog.FileName.clear();
     OpenDialog.InitialDir.clear();
-}
-
-void CreateObjects() {
-    DrawMsg = new TDrawMsg();
-    DrawMsg->ShowFPS = Settings.ShowFPS;
-    DrawMsg->ShowTime = Settings.ShowTime;
-
-    Figure = new TVeltra();
-    Figure->Mode = Settings.Mode;
-    Figure->RandomColor = Settings.RandomColor;
-    Figure->SetTrace(Settings.Trace);
-
-    PanelNavigate = new TPanelNavigate();
-    PanelNavigate->Width = 320;
-    PanelNavigate->Height = 64;
-    PanelNavigate->ShowState = ssShown;
-
-    PanelHelp = new TPanelHelp();
-    PanelHelp->Left = 10;
-    PanelHelp->Top = 10;
-
-    Stars = new TStars();
-    Stars->Visible = Settings.ShowStars;
-}
-
-void FreeObjects() {
-    delete DrawMsg;
-    DrawMsg = nullptr;
-    delete Figure;
-    Figure = nullptr;
-    delete PanelNavigate;
-    PanelNavigate = nullptr;
-    delete PanelHelp;
-    PanelHelp = nullptr;
-    delete Stars;
-    Stars = nullptr;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/objects.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/tempdir.h"
 
@@ -45,16 +46,7 @@ protected:
     }
 
     void TearDown() override {
-        delete Stars;
-        delete PanelHelp;
-        delete PanelNavigate;
-        delete Figure;
-        delete DrawMsg;
-        Stars = nullptr;
-        PanelHelp = nullptr;
-        PanelNavigate = nullptr;
-        Figure = nullptr;
-        DrawMsg = nullptr;
+        FreeObjects();
         if (Channel) {
             BASS_StreamFree(Channel);
             BASS_MusicFree(Channel);
@@ -63,26 +55,6 @@ protected:
         BASS_Free();
         dialogs::SetMessageBoxHook(nullptr);
         dialogs::SetSettingsDialogHook(nullptr);
-    }
-
-    // As start-up does, in its order, copying the settings into the objects.
-    void CreateObjects() {
-        DrawMsg = new TDrawMsg();
-        DrawMsg->ShowFPS = Settings.ShowFPS;
-        DrawMsg->ShowTime = Settings.ShowTime;
-        Figure = new TVeltra();
-        Figure->Mode = Settings.Mode;
-        Figure->RandomColor = Settings.RandomColor;
-        Figure->SetTrace(Settings.Trace);
-        PanelNavigate = new TPanelNavigate();
-        PanelNavigate->Width = 320;
-        PanelNavigate->Height = 64;
-        PanelNavigate->ShowState = ssShown;
-        PanelHelp = new TPanelHelp();
-        PanelHelp->Left = 10;
-        PanelHelp->Top = 10;
-        Stars = new TStars();
-        Stars->Visible = Settings.ShowStars;
     }
 
     // What the frame loop reads from the library at the end of every frame.
