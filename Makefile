@@ -53,7 +53,10 @@ fuzz-test: deps
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
-install: build
+# Builds only what it installs, in $(BUILD) (BUILD=dir installs from another build folder).
+install: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@ninja -C $(BUILD) -j $(JOBS) veltra
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
 #include "platform/window/keymap.h"
@@ -140,6 +141,37 @@ void SetColourBits(int bits) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
 }
 
+const char* Variable(const char* name) {
+    const char* value = getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// Said once: the desktop mode and the window both try to open the display.
+void ReportNoDisplay(const char* detail) {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    const char* x11 = Variable("DISPLAY");
+    const char* wayland = Variable("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+        fprintf(stderr, "veltra: there is no graphical display to open the window on: DISPLAY "
+                        "is not set (start the player from a desktop session)\n");
+    } else {
+        fprintf(stderr, "veltra: the graphical display %s could not be opened; is the display "
+                        "server running, and may this user connect to it? (%s)\n",
+                x11 ? x11 : wayland, detail);
+    }
+    fflush(stderr);
+}
+
+// Without a display server SDL falls back to drivers that draw nowhere: the player would
+// play on with a window nobody can see or close. Only a driver asked for by name is kept.
+bool IsInvisibleFallback(const char* driver) {
+    if (Variable("SDL_VIDEODRIVER") || !driver) return false;
+    return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0 ||
+           strcmp(driver, "evdev") == 0;
+}
+
 }  // namespace
 
 bool InitVideo() {
@@ -150,9 +182,12 @@ bool InitVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = getenv("DISPLAY");
-        fprintf(stderr, "veltra: no graphical display could be opened (DISPLAY=%s): %s\n",
-                display ? display : "not set", SDL_GetError());
+        ReportNoDisplay(SDL_GetError());
+        return false;
+    }
+    if (IsInvisibleFallback(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ReportNoDisplay("no display server answered");
         return false;
     }
     XSetIOErrorHandler(OnDisplayConnectionLost);

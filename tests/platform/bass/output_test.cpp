@@ -98,7 +98,8 @@ TEST(OutputFailure, AnOutputThatCannotOpenFailsInitWithTheReasonOnStandardError)
     EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, nullptr));
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-    EXPECT_NE(said.find("veltra: no audio output device could be opened ("), std::string::npos)
+    EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not be "
+                        "opened ("), std::string::npos)
         << said;
     if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
     // And the library is still usable afterwards.
