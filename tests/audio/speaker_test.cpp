@@ -10,31 +10,11 @@
 #include <string>
 
 #include "settings/commons.h"
-
-namespace {
-
-std::optional<bool> PactlSaysMuted() {
-    FILE* pipe = popen("env -u PULSE_SERVER pactl get-sink-mute @DEFAULT_SINK@ 2>/dev/null", "r");
-    if (!pipe) return std::nullopt;
-    char line[128] = {};
-    std::string text = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    if (text.rfind("Mute: yes", 0) == 0) return true;
-    if (text.rfind("Mute: no", 0) == 0) return false;
-    return std::nullopt;
-}
-
-void PactlSetMute(bool muted) {
-    std::string command = std::string("env -u PULSE_SERVER pactl set-sink-mute @DEFAULT_SINK@ ") +
-                          (muted ? "1" : "0");
-    ASSERT_EQ(std::system(command.c_str()), 0);
-}
-
-}  // namespace
+#include "tests/support/pactl.h"
 
 TEST(Speaker, GetReadsTheSystemSwitch) {
     for (bool muted : {true, false, true}) {
-        PactlSetMute(muted);
+        ASSERT_TRUE(PactlSetMute(muted));
         EXPECT_EQ(GetSpeakerMute(), muted);
     }
 }
@@ -50,7 +30,7 @@ TEST(Speaker, SetWritesTheSystemSwitch) {
 // and the end of the run puts the saved state back.
 TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
     for (bool start : {false, true}) {
-        PactlSetMute(start);
+        ASSERT_TRUE(PactlSetMute(start));
         SavedSpeakerMute = GetSpeakerMute();
         SpeakerMuted = SavedSpeakerMute;
         EXPECT_EQ(SpeakerMuted, start);
@@ -65,7 +45,7 @@ TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
 }
 
 TEST(Speaker, WithNoServerTheSwitchReadsMutedAndNothingIsWritten) {
-    PactlSetMute(false);
+    ASSERT_TRUE(PactlSetMute(false));
     setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
     bool read = GetSpeakerMute();
     SetSpeakerMute(true);

@@ -12,27 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/pactl.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-// What the sound server itself says, asked with its own command-line client.
-std::optional<bool> PactlSaysMuted() {
-    FILE* pipe = popen("env -u PULSE_SERVER pactl get-sink-mute @DEFAULT_SINK@ 2>/dev/null", "r");
-    if (!pipe) return std::nullopt;
-    char line[128] = {};
-    std::string text = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    if (text.rfind("Mute: yes", 0) == 0) return true;
-    if (text.rfind("Mute: no", 0) == 0) return false;
-    return std::nullopt;
-}
-
-bool PactlSetMute(bool muted) {
-    std::string command = std::string("env -u PULSE_SERVER pactl set-sink-mute @DEFAULT_SINK@ ") +
-                          (muted ? "1" : "0");
-    return std::system(command.c_str()) == 0;
-}
 
 // Points this process (not pactl) at another server for the life of the object.
 class ServerOverride {
