@@ -9,6 +9,7 @@
 #include "scene/extshape.h"
 #include "settings/commons.h"
 #include "tests/scene/scene_gl.h"
+#include "tests/scene/scene_window.h"
 #include "tests/support/gl_context.h"
 #include "utils/random.h"
 
@@ -31,17 +32,8 @@ TShapePoints ShapeOf(int32_t index) {
 
 // Every case draws real frames in a test window; points mode without a trace keeps
 // them cheap where the drawing itself does not matter.
-class Figure : public testing::Test {
+class Figure : public SceneWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        Window = new GLTestContext();
-        PrepareSceneState(Window->Width, Window->Height);
-        MakeStarTexture();
-    }
-    static void TearDownTestSuite() {
-        delete Window;
-        Window = nullptr;
-    }
     void SetUp() override {
         std::fill(std::begin(FFTData), std::end(FFTData), 0.0f);
         F = std::make_unique<TVeltra>();
@@ -56,11 +48,8 @@ protected:
     }
     TFigureModule& M() { return FigureModule(); }
 
-    static GLTestContext* Window;
     std::unique_ptr<TVeltra> F;
 };
-
-GLTestContext* Figure::Window = nullptr;
 
 TEST_F(Figure, CreateShowsAShapeOtherThan0AtFullFormWithEmptyTransitionEnds) {
     for (int i = 0; i < 60; ++i) {

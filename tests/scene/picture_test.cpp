@@ -9,23 +9,15 @@
 #include "scene/stars.h"
 #include "settings/commons.h"
 #include "tests/scene/scene_gl.h"
+#include "tests/scene/scene_window.h"
 #include "tests/support/gl_context.h"
 #include "utils/random.h"
 
 namespace {
 
 // The scene as the frame loop draws it: stars first, then the figure.
-class Picture : public testing::Test {
+class Picture : public SceneWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        Window = new GLTestContext();
-        PrepareSceneState(Window->Width, Window->Height);
-        MakeStarTexture();
-    }
-    static void TearDownTestSuite() {
-        delete Window;
-        Window = nullptr;
-    }
     void SetUp() override {
         std::fill(std::begin(FFTData), std::end(FFTData), 0.0f);
         Figure = std::make_unique<TVeltra>();
@@ -87,12 +79,9 @@ protected:
         ASSERT_TRUE(Figure->Blending);
     }
 
-    static GLTestContext* Window;
     std::unique_ptr<TVeltra> Figure;
     std::unique_ptr<TStars> Stars;
 };
-
-GLTestContext* Picture::Window = nullptr;
 
 TEST_F(Picture, BatchedSpritesWithATraceGiveTheSamePixelsAsOneCallPerPrimitive) {
     SpinWithTrace(true, MaxTrace);

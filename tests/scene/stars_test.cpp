@@ -6,20 +6,13 @@
 #include <cmath>
 
 #include "tests/scene/scene_gl.h"
+#include "tests/scene/scene_window.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
-class Stars : public testing::Test {
+class Stars : public SceneWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        Window = new GLTestContext();
-        PrepareSceneState(Window->Width, Window->Height);
-    }
-    static void TearDownTestSuite() {
-        delete Window;
-        Window = nullptr;
-    }
     void Frames(TStars& stars, int count) {
         for (int i = 0; i < count; ++i) {
             BeginSceneFrame();
@@ -32,10 +25,7 @@ protected:
             std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; }));
     }
 
-    static GLTestContext* Window;
 };
-
-GLTestContext* Stars::Window = nullptr;
 
 // X and Y are RandomScale(16) - 8: -8 plus a whole number of 0.16 steps, 0..99.
 bool OnTheGrid(float v) {
