@@ -250,6 +250,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return No;
     Engine& engine = TheEngine();
+    engine.ReopenLostOutput();
     bool fromStart = restart != 0;
     {
         std::lock_guard<std::mutex> guard(engine.Lock());

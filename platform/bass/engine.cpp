@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/bass/bass.h"
@@ -19,6 +20,22 @@ constexpr auto FeedInterval = std::chrono::milliseconds(10);
 constexpr int ChunksPerRound = 4;
 // The "no sound" clock mixes in blocks of this many output frames.
 constexpr size_t NoSoundBlockFrames = 1024;
+
+// Names what is missing: a user meets this when no sound server runs and no sound card
+// can be opened directly, or when SDL_AUDIODRIVER names an output that is not there.
+void ReportNoOutput(const std::string& reason) {
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen) {
+        std::fprintf(stderr,
+                     "veltra: the sound output SDL_AUDIODRIVER=%s could not be opened (%s)\n",
+                     chosen, reason.c_str());
+    } else {
+        std::fprintf(stderr, "veltra: no sound output could be opened: no sound server "
+                             "(PulseAudio or PipeWire) answered and no sound card could be used "
+                             "directly (%s)\n", reason.c_str());
+    }
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -47,8 +64,7 @@ int Engine::Start(int device, int rate) {
     std::string reason;
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
     if (!output) {
-        std::fprintf(stderr, "veltra: no audio output device could be opened (%s)\n",
-                     reason.c_str());
+        ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
     guard.lock();
@@ -75,6 +91,23 @@ bool Engine::Shut() {
     if (feeder_.joinable()) feeder_.join();
     channels.clear();
     return true;
+}
+
+void Engine::ReopenLostOutput() {
+    std::unique_lock<std::mutex> guard(lock_);
+    // No output at all means an earlier attempt found no server: try again.
+    if (!started_ || noSound_ || (output_ && !output_->Lost())) return;
+    std::unique_ptr<SdlOutput> lost = std::move(output_);
+    guard.unlock();
+    // Closing and opening wait for the audio thread, whose callback takes the lock. Closing
+    // the last device also drops SDL's dead connection to the old server.
+    lost.reset();
+    std::string reason;
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate_, MixOutput, this, reason);
+    if (!output) return;
+    guard.lock();
+    latencyFrames_ = output->LatencyFrames();
+    output_ = std::move(output);
 }
 
 void Engine::SetOutputRunning(bool running) {

@@ -24,6 +24,10 @@ public:
     int Start(int device, int rate);
     // Closes the output and frees every channel; false when it was not started.
     bool Shut();
+    // Without the lock: when the device was lost (the sound server ended), closes it and
+    // opens the default output again, so that playing after the server is back is heard.
+    // Stays silent, to try again at the next call, while no output can be opened.
+    void ReopenLostOutput();
 
     // The engine lock: guards everything below and every channel's transport.
     std::mutex& Lock() { return lock_; }

@@ -57,6 +57,11 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(int rate, MixFunction mix, void* user
     return output;
 }
 
+bool SdlOutput::Lost() const {
+    // SDL stops a device whose server or card disappeared and leaves it stopped.
+    return SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
 SdlOutput::~SdlOutput() {
     // Closing waits for a running callback to return, so nothing mixes after this.
     SDL_CloseAudioDevice(device_);

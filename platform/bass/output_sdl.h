@@ -22,6 +22,8 @@ public:
     SdlOutput& operator=(const SdlOutput&) = delete;
 
     int Rate() const { return rate_; }
+    // True once the device went away (its sound server ended); it never comes back.
+    bool Lost() const;
     // Frames of one device buffer: the delay between the mixer and the ear.
     int LatencyFrames() const { return latencyFrames_; }
 

@@ -197,6 +197,14 @@ class Image:
                     n += 1
         return n
 
+    def crop(self, geometry):
+        """The rectangle's pixels, row after row, as bytes (to compare two screenshots)."""
+        rows = []
+        for y in range(geometry.y, geometry.y + geometry.height):
+            start = (y * self.width + geometry.x) * 3
+            rows.append(self.pixels[start:start + geometry.width * 3])
+        return b"".join(rows)
+
     def save_png(self, path):
         raw = b"".join(b"\0" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
                        for y in range(self.height))
@@ -387,6 +395,8 @@ class Session:
         self.runs = []
         self.root = None
         self.display = None
+        self._display_server = None
+        self._sound_server = None
 
     # --- set-up and tear-down -----------------------------------------------------------------
 
@@ -447,7 +457,7 @@ class Session:
         reader, writer = os.pipe()
         try:
             log = open(os.path.join(self.root, "xvfb.log"), "wb")
-            self._spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0",
+            self._display_server = self._spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0",
                          f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                         stderr=log, pass_fds=(writer,))
             log.close()
@@ -479,8 +489,8 @@ class Session:
 
     def _start_sound_server(self):
         self._forbid_autospawn()
-        log = open(os.path.join(self.root, "pulse.log"), "wb")
-        self._spawn([
+        log = open(os.path.join(self.root, "pulse.log"), "ab")
+        self._sound_server = self._spawn([
             "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--system=no",
             "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr",
             "--load=module-native-protocol-unix",
@@ -547,8 +557,8 @@ class Session:
         try:
             with open(self.ini_path, encoding="latin-1") as f:
                 return f.read()
-        except FileNotFoundError:
-            return None
+        except (FileNotFoundError, IsADirectoryError):
+            return None  # none written, or the path is taken by a directory
 
     def write_file(self, name, content):
         path = os.path.join(self.folder, name)
@@ -614,6 +624,11 @@ class Session:
         for key in keys:
             _tool(["xdotool", "keydown", "--clearmodifiers", key, "sleep", f"{hold:.3f}",
                    "keyup", key, "sleep", f"{hold:.3f}"], self.env)
+
+    def type_text(self, window, text):
+        """Gives the window the focus and types the text, a character at a time."""
+        self.activate(window)
+        _tool(["xdotool", "type", "--clearmodifiers", "--delay", "10", text], self.env)
 
     def move_mouse(self, window, x, y):
         """Moves the pointer to (x, y) in the window's client area."""
@@ -710,6 +725,52 @@ class Session:
         """The playback streams connected to the server, as pactl lists them."""
         self._require_audio()
         return _tool(["pactl", "list", "sink-inputs"], self.env)
+
+    # --- faults -----------------------------------------------------------------------------
+
+    def kill_sound_server(self):
+        """Kills the sound server at once (SIGKILL), as a crash would, and waits until it is
+        gone; start_sound_server brings up a new one with the same sink."""
+        self._require_audio()
+        self._end_server(self._sound_server)
+        self._sound_server = None
+
+    def start_sound_server(self):
+        """Starts the session's sound server again after kill_sound_server."""
+        self._require_audio()
+        if self._sound_server is not None:
+            raise AssertionError("the sound server is still running")
+        self._start_sound_server()
+
+    def kill_display(self):
+        """Kills the X server at once (SIGKILL): every client loses its display connection, as
+        when a session ends under the program."""
+        self._end_server(self._display_server)
+        self._display_server = None
+
+    def _end_server(self, process):
+        process.signal_group(signal.SIGKILL)
+        process.popen.wait(timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
+        self.processes.remove(process)
+
+
+def make_fixture(name, *options):
+    """Test music written by the make-fixture tool of the program's build (tests/support/
+    make-fixture next to it, or the VELTRA_MAKE_FIXTURE path), as bytes: make_fixture("beat.xm",
+    "--orders", "4"). The format follows the name's extension."""
+    tool = os.environ.get("VELTRA_MAKE_FIXTURE") or os.path.join(
+        os.path.dirname(PROGRAM), "tests", "support", "make-fixture")
+    if not os.access(tool, os.X_OK):
+        raise AssertionError(f"no make-fixture tool at {tool}: build it or set "
+                             "VELTRA_MAKE_FIXTURE")
+    folder = tempfile.mkdtemp(prefix="veltra-fixture.")
+    try:
+        path = os.path.join(folder, name)
+        _tool([tool, path, *options], dict(os.environ))
+        with open(path, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def sine_wav(seconds, frequency=440.0, amplitude=0.5):

@@ -1,0 +1,263 @@
+"""Faults the player survives and the settings it never loses: the INI file written on every way
+out (closing, a failed start, SIGINT, SIGTERM, SIGHUP, the display going away), a settings file
+that cannot be written, the sound server dying under the music and coming back, files that are
+no music at all, and the playing file deleted or cut short."""
+
+import os
+import signal
+import stat
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_audio import MUSIC, music_ini  # noqa: E402
+from test_foundation import CHANGED_INI, DEFAULT_INI, ini_text  # noqa: E402
+from test_keyboard import with_values  # noqa: E402
+
+CLIENT_WIDTH = 880
+CLIENT_HEIGHT = 600
+OPEN_TITLE = "Select a file to playing"
+
+# Keys pressed during a run and what they leave in the INI file: stars off, clock off and the
+# volume one point down.
+RUN_KEYS = ["b", "t", "KP_Subtract"]
+RUN_CHANGES = {"Show_Stars": "0", "Show_Time": "0", "Volume_Music": "99"}
+
+
+def close_window(run, window):
+    return run.close(window)
+
+
+def signal_exit(signum):
+    def end(run, window):
+        run.send_signal(signum)
+        return run.wait_exit()
+    return end
+
+
+class Reliability(unittest.TestCase):
+    def assertIniEntries(self, text, expected):
+        self.assertIsNotNone(text, "no INI file was written")
+        self.assertEqual(harness.parse_ini(text), expected, f"INI file:\n{text}")
+
+    def assertCleanExit(self, result, stderr=""):
+        self.assertEqual(result.status, 0, result.stderr)
+        if stderr is not None:
+            self.assertEqual(result.stderr, stderr)
+
+    def assertFramesGoOn(self, session, run, window):
+        """The frame loop still draws: the caption shows a frame rate and the picture of the
+        turning figure changes from one second to the next."""
+        run.wait_for_frames(window)
+        client = session.client_geometry(window)
+        area = harness.Geometry(client.x, client.y, CLIENT_WIDTH, CLIENT_HEIGHT)
+        before = session.screenshot().crop(area)
+        harness.wait_until("the picture to change (frames being drawn)",
+                           lambda: session.screenshot().crop(area) != before, 10)
+
+    def start_drawing(self, session):
+        run = session.start()
+        window = run.main_window()
+        run.wait_for_frames(window)
+        return run, window
+
+    def start_playing(self, session, name=MUSIC):
+        session.write_file(os.path.basename(session.ini_path),
+                           music_ini(folder=session.folder).replace(MUSIC, name))
+        run, window = self.start_drawing(session)
+        session.wait_for_sound()
+        return run, window
+
+    def open_file(self, session, run, window, path):
+        """Ctrl+O, then the path typed into the chooser's location box, as a person does."""
+        session.key(window, "ctrl+o")
+        chooser = run.dialog()
+        self.assertEqual(session.title(chooser), OPEN_TITLE)
+        time.sleep(0.5)  # the chooser takes no typing before it has settled
+        session.key(chooser, "ctrl+l")
+        time.sleep(0.3)
+        session.type_text(chooser, path)
+        time.sleep(0.5)
+        session.key(chooser, "Return")
+        harness.wait_until("the chooser to close", lambda: chooser not in run.windows(), 20)
+
+    # --- nothing lost -----------------------------------------------------------------------
+
+    def test_EveryWayOutWritesAllKeysWithTheValuesChangedDuringTheRun(self):
+        ways_out = [
+            ("closing the window", close_window),
+            ("SIGINT", signal_exit(signal.SIGINT)),
+            ("SIGTERM", signal_exit(signal.SIGTERM)),
+            ("SIGHUP", signal_exit(signal.SIGHUP)),
+        ]
+        for what, end in ways_out:
+            with self.subTest(what), harness.Session() as session:
+                run, window = self.start_drawing(session)
+                session.key(window, *RUN_KEYS)
+                result = end(run, window)
+                self.assertCleanExit(result)
+                self.assertIniEntries(result.ini, with_values(DEFAULT_INI, **RUN_CHANGES))
+
+    def test_AFailedStartWithoutASoundServerWritesBackEveryValueItRead(self):
+        with harness.Session(audio=False, ini=ini_text(CHANGED_INI)) as session:
+            run = session.start()
+            run.wait_for_stderr("Can't initialize device")
+            run.dismiss(run.dialog())
+            result = run.wait_exit()
+            self.assertCleanExit(result, stderr=None)
+            self.assertIniEntries(result.ini, CHANGED_INI)
+
+    def test_ASignalWhileAMessageBoxIsOpenClosesItAndWritesTheIni(self):
+        for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal.Signals(signum).name), \
+                    harness.Session(audio=False, ini=ini_text(CHANGED_INI)) as session:
+                run = session.start()
+                run.dialog()
+                run.send_signal(signum)
+                result = run.wait_exit()
+                self.assertCleanExit(result, stderr=None)
+                self.assertIniEntries(result.ini, CHANGED_INI)
+
+    def test_AnIniPathThatIsADirectoryIsLeftAloneAndTheProgramEndsCleanly(self):
+        with harness.Session() as session:
+            os.mkdir(session.ini_path)
+            marker = os.path.join(session.ini_path, "kept")
+            with open(marker, "w") as f:
+                f.write("untouched\n")
+            run, window = self.start_drawing(session)
+            session.key(window, *RUN_KEYS)
+            result = run.close(window)
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertTrue(os.path.isdir(session.ini_path))
+            self.assertEqual(os.listdir(session.ini_path), ["kept"])
+            with open(marker) as f:
+                self.assertEqual(f.read(), "untouched\n")
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes into a read-only folder all the same")
+    def test_AReadOnlyFolderKeepsTheOldIniAndTheProgramEndsCleanly(self):
+        with harness.Session(ini=ini_text(CHANGED_INI)) as session:
+            os.chmod(session.ini_path, stat.S_IRUSR)
+            os.chmod(session.folder, stat.S_IRUSR | stat.S_IXUSR)
+            try:
+                run, window = self.start_drawing(session)
+                session.key(window, *RUN_KEYS)
+                result = run.close(window)
+            finally:
+                os.chmod(session.folder, stat.S_IRWXU)
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertEqual(result.ini, ini_text(CHANGED_INI))
+            self.assertEqual(sorted(os.listdir(session.folder)),
+                             sorted([os.path.basename(session.ini_path),
+                                     os.path.basename(session.executable)]),
+                             "something was left beside the INI file")
+
+    # --- faults survived ----------------------------------------------------------------------
+
+    def test_TheSoundServerDyingUnderTheMusicLeavesTheProgramRunningAndTheNextLoadPlays(self):
+        files = {MUSIC: harness.sine_wav(60), "second.wav": harness.sine_wav(60, 660.0)}
+        with harness.Session(files=files) as session:
+            run, window = self.start_playing(session)
+            session.kill_sound_server()
+            self.assertFramesGoOn(session, run, window)
+            session.key(window, "b")  # the keys still act: the stars go off
+            # A load while the server is away has nowhere to play; the next one is heard.
+            second = os.path.join(session.folder, "second.wav")
+            self.open_file(session, run, window, second)
+            self.assertFramesGoOn(session, run, window)
+
+            session.start_sound_server()
+            self.open_file(session, run, window, second)
+            session.wait_for_sound()
+            self.assertGreater(session.record(1.0).rms(), 0.1)
+            self.assertFramesGoOn(session, run, window)
+
+            result = run.close(window)
+            self.assertCleanExit(result, stderr=None)
+            entries = harness.parse_ini(result.ini)
+            self.assertIn(("Music", "File", second), entries)
+            self.assertIn(("Common", "Show Stars", "0"), entries)
+
+    def test_AConfiguredFileThatIsNoRegularFileIsRefusedWithoutAHang(self):
+        def directory(session):
+            path = os.path.join(session.folder, "music.xm")
+            os.mkdir(path)
+            return path
+
+        def fifo(session):
+            # Nobody ever writes into it: opening it to read would wait for ever.
+            path = os.path.join(session.folder, "pipe.wav")
+            os.mkfifo(path)
+            return path
+        cases = [
+            ("a directory", directory),
+            ("a FIFO", fifo),
+            ("/dev/zero", lambda session: "/dev/zero"),
+        ]
+        for what, make in cases:
+            with self.subTest(what), harness.Session() as session:
+                path = make(session)
+                session.write_file(os.path.basename(session.ini_path),
+                                   f"[Music]\nFile={path}\n")
+                run = session.start()
+                run.wait_for_stderr("Can't load file")
+                run.dismiss(run.dialog())
+                window = run.main_window()
+                self.assertFramesGoOn(session, run, window)
+                result = run.close(window)
+                self.assertCleanExit(result, stderr="veltra: Error: Can't load file\n")
+                self.assertIn(("Music", "File", path), harness.parse_ini(result.ini))
+
+    def test_ThePlayingFileDeletedOrCutShortLeavesTheProgramRunning(self):
+        def delete(path):
+            os.unlink(path)
+
+        def truncate(path):
+            # Well inside what has been read already, so the next read is past the end.
+            os.truncate(path, 8192)
+
+        def overwrite(path):
+            with open(path, "r+b") as f:
+                f.write(b"\xff" * os.path.getsize(path))
+        cases = [
+            ("tone.wav", delete),
+            ("tone.wav", truncate),
+            ("tone.wav", overwrite),
+            ("tone.mp3", truncate),
+            ("tone.ogg", truncate),
+            ("beat.xm", delete),
+        ]
+        fixtures = {
+            "tone.wav": lambda: harness.sine_wav(60),
+            "tone.mp3": lambda: harness.make_fixture("tone.mp3", "--seconds", "60"),
+            "tone.ogg": lambda: harness.make_fixture("tone.ogg", "--seconds", "60"),
+            "beat.xm": lambda: harness.make_fixture("beat.xm", "--orders", "8"),
+        }
+        for name, fault in cases:
+            with self.subTest(name=name, fault=fault.__name__), \
+                    harness.Session(files={name: fixtures[name]()}) as session:
+                run, window = self.start_playing(session, name)
+                fault(os.path.join(session.folder, name))
+                time.sleep(3)  # let the player read on past the cut
+                self.assertFramesGoOn(session, run, window)
+                session.key(window, "b")
+                result = run.close(window)
+                self.assertCleanExit(result, stderr=None)
+                self.assertIn(("Common", "Show Stars", "0"), harness.parse_ini(result.ini))
+
+    def test_TheDisplayGoingAwayEndsTheProgramCleanlyAndKeepsTheRunsChanges(self):
+        with harness.Session(files={MUSIC: harness.sine_wav(60)}) as session:
+            run, window = self.start_playing(session)
+            session.key(window, *RUN_KEYS)
+            session.kill_display()
+            result = run.wait_exit()
+            self.assertEqual(result.status, 0, result.stderr)
+            expected = with_values(DEFAULT_INI, **RUN_CHANGES)
+            expected[0] = ("Music", "File", os.path.join(session.folder, MUSIC))
+            self.assertIniEntries(result.ini, expected)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,160 @@
+"""A long run with a module playing: tens of thousands of frames, shape, drawing-mode and
+starfield changes and dozens of fullscreen round trips, after which the overlays are still
+drawn, the resident memory has not grown and the program ends cleanly.
+
+Figures are printed. VELTRA_SOAK_FRAMES (20000), VELTRA_SOAK_TOGGLES (50) and
+VELTRA_SOAK_RSS_ALLOWANCE_MB (8) change the targets; against a sanitizer build (whose allocator
+holds freed memory in quarantine) the allowance has to be larger. The leak check at exit:
+    ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 \
+    VELTRA_SOAK_RSS_ALLOWANCE_MB=400 python3 tests/e2e/test_soak.py --program build-asan/veltra
+fails on any leak report, since the program's stderr must stay empty and its status 0."""
+
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+FRAMES = int(os.environ.get("VELTRA_SOAK_FRAMES", "20000"))
+TOGGLES = int(os.environ.get("VELTRA_SOAK_TOGGLES", "50"))
+RSS_ALLOWANCE_KB = int(float(os.environ.get("VELTRA_SOAK_RSS_ALLOWANCE_MB", "8")) * 1024)
+WARM_UP_FRAMES = 2000
+MODULE = "soak.xm"
+MODULE_ORDERS = "100"  # 7.68 s an order: almost 13 minutes, longer than the run
+WINDOWED = (880, 600)
+FULLSCREEN = (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT)
+FPS_TITLE = re.compile(r"Veltra - FPS = (\d+)")
+# The figure and scene commands between two toggles: the next shape, points, triangles, and the
+# starfield switched (so it alternates from one round to the next).
+ROUND_KEYS = ["n", "1", "n", "2", "b"]
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        found = re.search(r"^VmRSS:\s*(\d+) kB", f.read(), re.M)
+    return int(found.group(1))
+
+
+class FrameCounter:
+    """Counts the frames drawn from the caption's frame rate over time: each reading adds the
+    rate shown times the seconds since the last reading. Readings while no caption can be read
+    (the window being re-created) add nothing, so the count errs low."""
+
+    def __init__(self, session):
+        self.session = session
+        self.frames = 0.0
+        self.last = time.monotonic()
+
+    def read(self, window):
+        now = time.monotonic()
+        found = FPS_TITLE.fullmatch(self.session.title(window))
+        if found:
+            self.frames += int(found.group(1)) * min(now - self.last, 2.0)
+        self.last = now
+        return int(self.frames)
+
+
+class Soak(unittest.TestCase):
+    def wait_for_window(self, session, run, size, old):
+        """The re-created window of the given client size, drawing frames."""
+        def fits(window):
+            client = session.client_geometry(window)
+            return window != old and (client.width, client.height) == size
+        window = run.main_window(accept=fits, what=f"a new {size[0]}x{size[1]} window")
+        run.wait_for_frames(window)
+        return window
+
+    def assertOverlaysDrawn(self, session, window):
+        """Frame-rate digits top right, the clock bottom right and the navigation panel bottom
+        centre, over a figure in its plain colour and no stars."""
+        session.move_mouse(window, WINDOWED[0] // 2, WINDOWED[1] - 32)  # keeps the panel up
+        time.sleep(1.0)
+        client = session.client_geometry(window)
+        image = session.screenshot(os.path.join(session.root, "soak-end.png"))
+
+        def overlay_blue(pixel):
+            # The texts are (0, 128, 255) and the panel (13, 13, 108); the figure's plain
+            # colour (100, 100, 255) keeps its red above a third of its blue however faded,
+            # and the stars are white.
+            red, _, blue = pixel
+            return blue > 90 and blue > 3 * red + 40
+        regions = [
+            ("frame-rate digits top right", WINDOWED[0] - 120, 0, 120, 40, 20),
+            ("clock bottom right", WINDOWED[0] - 140, WINDOWED[1] - 50, 140, 50, 40),
+            ("navigation panel bottom centre", (WINDOWED[0] - 320) // 2, WINDOWED[1] - 64,
+             320, 64, 320 * 64 // 3),
+        ]
+        for what, x, y, width, height, minimum in regions:
+            area = harness.Geometry(client.x + x, client.y + y, width, height)
+            count = image.count_pixels(area, overlay_blue)
+            print(f"soak: {what}: {count} overlay pixels", file=sys.stderr)
+            self.assertGreater(count, minimum, f"the {what} is not drawn")
+
+    def test_ALongRunWithFullscreenTogglesKeepsDrawingWithoutGrowingAndEndsCleanly(self):
+        module = harness.make_fixture("beat.xm", "--orders", MODULE_ORDERS)
+        with harness.Session(files={MODULE: module}) as session:
+            path = os.path.join(session.folder, MODULE)
+            session.write_file(os.path.basename(session.ini_path),
+                               f"[Music]\nFile={path}\nAuto Play=1\nEnable Sound=1\n"
+                               "[Common]\nShow Stars=1\n[Shape]\nRandom Color=0\n")
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            session.wait_for_sound()
+            counter = FrameCounter(session)
+            started = time.monotonic()
+
+            harness.wait_until("the warm-up frames", lambda: counter.read(window) >= WARM_UP_FRAMES,
+                               WARM_UP_FRAMES / 10)
+            rss_warm = resident_kb(run.pid)
+            print(f"soak: VmRSS after {counter.read(window)} frames: {rss_warm} kB",
+                  file=sys.stderr)
+
+            toggles = 0
+            stars = True
+            fullscreen = False
+            while counter.read(window) < FRAMES or toggles < TOGGLES:
+                for key in ROUND_KEYS:
+                    session.key(window, key)
+                    counter.read(window)
+                stars = not stars
+                if toggles < TOGGLES:
+                    session.key(window, "F4")
+                    fullscreen = not fullscreen
+                    window = self.wait_for_window(session, run,
+                                                  FULLSCREEN if fullscreen else WINDOWED, window)
+                    toggles += 1
+                else:
+                    time.sleep(1.0)
+                counter.read(window)
+            if fullscreen:
+                session.key(window, "F4")
+                window = self.wait_for_window(session, run, WINDOWED, window)
+            if stars:
+                session.key(window, "b")
+            frames = counter.read(window)
+            rss_end = resident_kb(run.pid)
+            seconds = time.monotonic() - started
+            print(f"soak: {frames} frames in {seconds:.0f} s ({frames / seconds:.0f} fps), "
+                  f"{toggles} fullscreen toggles, VmRSS {rss_warm} kB after warm-up, "
+                  f"{rss_end} kB at the end ({rss_end - rss_warm:+d} kB)", file=sys.stderr)
+
+            self.assertGreater(session.record(0.5).rms(), 0.001, "the module stopped playing")
+            self.assertOverlaysDrawn(session, window)
+            self.assertLessEqual(rss_end - rss_warm, RSS_ALLOWANCE_KB,
+                                 f"resident memory grew from {rss_warm} kB to {rss_end} kB")
+            result = run.close(window, timeout=120)
+            if result.stderr:
+                print(f"soak: the program's stderr at exit:\n{result.stderr}", file=sys.stderr)
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertEqual(result.stderr, "")
+            self.assertIn(("Common", "Show Stars", "0"), harness.parse_ini(result.ini))
+
+
+if __name__ == "__main__":
+    harness.main()
