@@ -1,12 +1,13 @@
-// Figures for the audio library, printed as "figure value goal":
-//   decoding one minute of a module and of an mp3 through our layer, against a bare
-//   libopenmpt / libmpg123 loop over the same file;
+// Figures for the audio library, printed as "figure value goal verdict":
+//   decoding one minute of a module, of an mp3 and of an Ogg Vorbis file through our
+//   layer, against a bare libopenmpt / libmpg123 / libsndfile loop over the same file;
 //   the cost of one BASS_ChannelGetData spectrum call;
 //   the CPU share of the output thread (and of the feeder) while a module plays on
 //   the default output (run under tests/support/with-pulse when there is no desktop
 //   sound server).
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "tests/support/fixtures.h"
 
@@ -71,6 +73,16 @@ void BareMp3(const std::string& path) {
     }
     mpg123_close(mh);
     mpg123_delete(mh);
+}
+
+void BareSndfile(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return;
+    std::vector<float> buffer(static_cast<size_t>(info.channels) * 4096);
+    while (sf_readf_float(file, buffer.data(), 4096) > 0) {
+    }
+    sf_close(file);
 }
 
 void OurLayer(const std::string& path, bool module) {
@@ -126,7 +138,8 @@ double ThreadCpuSeconds(const std::string& namePrefix) {
 
 void OutputShare(const std::string& path) {
     if (!BASS_Init(-1, Rate, 0, 0, nullptr)) {
-        std::printf("output_thread_cpu_share n/a(no-output-device) <2%%\n");
+        bench::Row("output thread CPU share (% of a core)", "n/a (no output device)", "< 2",
+                   false);
         return;
     }
     DWORD handle = BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0);
@@ -139,9 +152,26 @@ void OutputShare(const std::string& path) {
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     const double output = ThreadCpuSeconds("SDLAudio") - outputBefore;
     const double feeder = ThreadCpuSeconds("veltra-feeder") - feederBefore;
-    std::printf("output_thread_cpu_share %.2f%% <2%%\n", 100 * output / wall.count());
-    std::printf("feeder_thread_cpu_share %.2f%% (decoding; no goal)\n", 100 * feeder / wall.count());
+    const double share = 100 * output / wall.count();
+    bench::Row("output thread CPU share (% of a core)", bench::Show(share, 2), "< 2", share < 2);
+    bench::Info("feeder thread CPU share, decoding (% of a core)",
+                bench::Show(100 * feeder / wall.count(), 2));
     BASS_Free();
+}
+
+// One line per format: our layer against the bare library, round by round.
+void DecodeRow(const char* format, const std::vector<double>& ours,
+               const std::vector<double>& bare) {
+    const bench::TSpread ratio = bench::RatioSpread(ours, bare);
+    bench::Row(std::string(format) + " minute decode, ours / bare", bench::Show(ratio),
+               "<= 1.10", ratio.Median <= 1.10);
+    auto ms = [](const std::vector<double>& seconds) {
+        std::vector<double> v;
+        for (double x : seconds) v.push_back(x * 1e3);
+        return bench::Show(bench::Spread(v), 1);
+    };
+    bench::Info(std::string("  ") + format + " ours (ms)", ms(ours));
+    bench::Info(std::string("  ") + format + " bare (ms)", ms(bare));
 }
 
 }  // namespace
@@ -151,25 +181,34 @@ int main() {
     std::filesystem::create_directories(dir);
     const std::string module = dir + "/minute.xm";
     const std::string mp3 = dir + "/minute.mp3";
+    const std::string ogg = dir + "/minute.ogg";
     // Eight orders of the fixture pattern last 61.44 s.
-    if (!fixtures::WriteModule(module, 8) || !fixtures::WriteBeat(mp3, 61.0, 120.0)) {
+    if (!fixtures::WriteModule(module, 8) || !fixtures::WriteBeat(mp3, 61.0, 120.0) ||
+        !fixtures::WriteBeat(ogg, 61.0, 120.0)) {
         std::fprintf(stderr, "audio_bench: could not write the test music in %s\n", dir.c_str());
         return 1;
     }
     // Turn about, so that both sides see the same load from the rest of the machine.
-    double bareModule = 1e30, ourModule = 1e30, bareMp3 = 1e30, ourMp3 = 1e30;
+    std::vector<double> bareModule, ourModule, bareMp3, ourMp3, bareOgg, ourOgg;
     for (int round = 0; round < 9; ++round) {
-        bareModule = std::min(bareModule, Seconds([&] { BareModule(module); }, 1));
-        ourModule = std::min(ourModule, Seconds([&] { OurLayer(module, true); }, 1));
-        bareMp3 = std::min(bareMp3, Seconds([&] { BareMp3(mp3); }, 1));
-        ourMp3 = std::min(ourMp3, Seconds([&] { OurLayer(mp3, false); }, 1));
+        const bool oursFirst = round % 2 == 1;
+        auto pair = [&](std::vector<double>& ours, std::vector<double>& bare,
+                        const std::function<void()>& ourWork,
+                        const std::function<void()>& bareWork) {
+            if (oursFirst) ours.push_back(Seconds(ourWork));
+            bare.push_back(Seconds(bareWork));
+            if (!oursFirst) ours.push_back(Seconds(ourWork));
+        };
+        pair(ourModule, bareModule, [&] { OurLayer(module, true); }, [&] { BareModule(module); });
+        pair(ourMp3, bareMp3, [&] { OurLayer(mp3, false); }, [&] { BareMp3(mp3); });
+        pair(ourOgg, bareOgg, [&] { OurLayer(ogg, false); }, [&] { BareSndfile(ogg); });
     }
-    std::printf("figure value goal\n");
-    std::printf("module_minute_decode_ratio %.3f <=1.10 (ours %.1f ms, bare %.1f ms)\n",
-                ourModule / bareModule, ourModule * 1e3, bareModule * 1e3);
-    std::printf("mp3_minute_decode_ratio %.3f <=1.10 (ours %.1f ms, bare %.1f ms)\n",
-                ourMp3 / bareMp3, ourMp3 * 1e3, bareMp3 * 1e3);
-    std::printf("fft2048_call_us %.2f <50\n", FftMicroseconds(module));
+    bench::Header("audio library: decoding one minute, our layer against the bare library");
+    DecodeRow("module (libopenmpt)", ourModule, bareModule);
+    DecodeRow("mp3 (libmpg123)", ourMp3, bareMp3);
+    DecodeRow("ogg (libsndfile)", ourOgg, bareOgg);
+    const double fft = FftMicroseconds(module);
+    bench::Row("BASS_ChannelGetData FFT2048 call (us)", bench::Show(fft, 2), "< 50", fft < 50);
     OutputShare(module);
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,9 +1,11 @@
 // Prints how long building a font takes the first time (fontconfig match, file
-// opened and parsed) and again (cached face), as happens on every window resize.
+// opened and parsed) and again (cached face), as happens on every window resize, as
+// "figure value goal" lines (no goals: figures for reference).
 #include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench/support/table.h"
 #include "platform/fonts/font.h"
 
 namespace {
@@ -17,6 +19,7 @@ double Microseconds(std::chrono::steady_clock::duration d) {
 int main() {
     using Clock = std::chrono::steady_clock;
     const char* faces[] = {"Verdana", "Lucida Console"};
+    bench::Header("fonts: building the bitmap font of a face");
     for (const char* face : faces) {
         auto start = Clock::now();
         auto first = fonts::Font::Create(-13, fonts::FwBold, face);
@@ -32,8 +35,9 @@ int main() {
             if (!again) return 1;
         }
         const double warm = Microseconds(Clock::now() - start) / Rounds;
-        std::printf("%-15s first build %8.1f us, rebuild %6.1f us (metrics and 256 advances)\n",
-                    face, cold, warm);
+        bench::Info(std::string(face) + ": first build (us)", bench::Show(cold, 1));
+        bench::Info(std::string(face) + ": rebuild, metrics and 256 advances (us)",
+                    bench::Show(warm, 1));
     }
     return 0;
 }

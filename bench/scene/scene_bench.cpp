@@ -1,15 +1,14 @@
 // Frame cost of the scene at 880x600 on the test display in the worst case (star sprites,
 // trace 20, a transition running, stars on): batched drawing against one call per
 // primitive and against bare drawing of the same triangles, and the CPU cost of the
-// figure's and the stars' update alone. Prints "figure value goal" lines.
+// figure's and the stars' update alone. Prints "figure value goal verdict" lines.
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
+#include "bench/support/table.h"
 #include "scene/extshape.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
@@ -19,34 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int Rounds = 11;
 constexpr int FramesPerRound = 40;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The median over the rounds of the mean time of one call of each variant, in
-// microseconds. The variants take turns within every round, so that a machine busy
-// with something else in between weighs on all of them alike.
-std::vector<double> MedianMicroseconds(int calls,
-                                       const std::vector<std::function<void()>>& variants) {
-    std::vector<std::vector<double>> rounds(variants.size());
-    for (int r = 0; r < Rounds; ++r) {
-        for (size_t v = 0; v < variants.size(); ++v) {
-            const auto start = Clock::now();
-            for (int i = 0; i < calls; ++i) variants[v]();
-            const std::chrono::duration<double, std::micro> spent = Clock::now() - start;
-            rounds[v].push_back(spent.count() / calls);
-        }
-    }
-    std::vector<double> medians;
-    for (const auto& variant : rounds) medians.push_back(Median(variant));
-    return medians;
-}
 
 // The worst case: a spinning figure of sprites with a full trace of 20, in a transition
 // held at step 11, at the rest depth so that every variant fills the same area.
@@ -92,10 +65,6 @@ void DrawBareTriangles(float depth) {
     glPopAttrib();
 }
 
-void Line(const char* figure, double value, const char* goal) {
-    std::printf("%-56s %10.3f   %s\n", figure, value, goal);
-}
-
 }  // namespace
 
 int main() {
@@ -134,59 +103,60 @@ int main() {
         stars.Draw();
         glFinish();
     };
-    struct TFrameCosts {
-        double Batched, Reference, BatchedFigure, ReferenceFigure, Bare, Stars;
-    };
+    // Per variant, its microseconds in every round: batched and per-primitive frames with
+    // stars, the same without stars, the prepared-array floor and the stars alone.
     auto measureFrames = [&] {
-        const std::vector<double> m = MedianMicroseconds(
-            FramesPerRound, {frame(&TVeltra::Draw, true), frame(&TVeltra::DrawReference, true),
-                             frame(&TVeltra::Draw, false), frame(&TVeltra::DrawReference, false),
-                             bareFrame, starsFrame});
-        return TFrameCosts{m[0], m[1], m[2], m[3], m[4], m[5]};
+        return bench::MeasureRounds(
+            Rounds, FramesPerRound,
+            {frame(&TVeltra::Draw, true), frame(&TVeltra::DrawReference, true),
+             frame(&TVeltra::Draw, false), frame(&TVeltra::DrawReference, false), bareFrame,
+             starsFrame});
     };
-    const TFrameCosts whole = measureFrames();
+    const auto whole = measureFrames();
     // With every pixel but one cut away, what is left is the cost of handing the
     // primitives over and of the driver's vertex work: the part that batching changes.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
-    const TFrameCosts handOver = measureFrames();
+    const auto handOver = measureFrames();
     glDisable(GL_SCISSOR_TEST);
     auto figureUpdate = [&] {
         KeepWorstCase(figure);
         figure.Advance();
     };
     auto starsUpdate = [&] { stars.AdvanceStars(); };
-    const std::vector<double> updates = MedianMicroseconds(2000, {figureUpdate, starsUpdate});
+    const auto updates = bench::MeasureRounds(Rounds, 2000, {figureUpdate, starsUpdate});
 
-    std::printf(
-        "scene at %dx%d, star sprites, trace %d, transition running, depth -6, %d "
-        "primitives\n",
-        window.Width, window.Height, MaxTrace, FigureModule().PrimitiveCount);
-    std::printf("%-56s %10s   %s\n", "figure", "value", "goal");
-    Line("frame, batched, stars on (ms)", whole.Batched / 1000, "-");
-    Line("frame, one call per primitive, stars on (ms)", whole.Reference / 1000, "-");
-    Line("per-primitive / batched", whole.Reference / whole.Batched, ">= 1.6");
-    Line("figure batched, no stars (ms)", whole.BatchedFigure / 1000, "-");
-    Line("figure per primitive, no stars (ms)", whole.ReferenceFigure / 1000, "-");
-    Line("figure alone: per-primitive / batched", whole.ReferenceFigure / whole.BatchedFigure,
-         ">= 1.6");
-    Line("same triangles from a prepared array (ms)", whole.Bare / 1000, "-");
-    Line("figure batched / prepared array", whole.BatchedFigure / whole.Bare, "<= 1.15");
-    Line("stars alone, one call per star (ms)", whole.Stars / 1000, "-");
-    Line("hand-over only: frame, batched, stars on (ms)", handOver.Batched / 1000, "-");
-    Line("hand-over only: frame, per primitive, stars on (ms)", handOver.Reference / 1000, "-");
-    Line("hand-over only: per-primitive / batched", handOver.Reference / handOver.Batched,
-         ">= 1.6");
-    Line("hand-over only: figure batched, no stars (ms)", handOver.BatchedFigure / 1000, "-");
-    Line("hand-over only: figure per primitive, no stars (ms)", handOver.ReferenceFigure / 1000,
-         "-");
-    Line("hand-over only: figure alone: per-primitive / batched",
-         handOver.ReferenceFigure / handOver.BatchedFigure, ">= 1.6");
-    Line("hand-over only: same triangles, prepared array (ms)", handOver.Bare / 1000, "-");
-    Line("hand-over only: figure batched / prepared array", handOver.BatchedFigure / handOver.Bare,
-         "<= 1.15");
-    Line("hand-over only: stars alone (ms)", handOver.Stars / 1000, "-");
-    Line("figure update without drawing (us)", updates[0], "-");
-    Line("stars update without drawing (us)", updates[1], "-");
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "scene alone at %dx%d: star sprites, trace %d, transition running, depth -6, "
+                  "%d primitives",
+                  window.Width, window.Height, MaxTrace, FigureModule().PrimitiveCount);
+    bench::Header(title);
+    auto ms = [](const std::vector<double>& us) {
+        std::vector<double> v;
+        for (double x : us) v.push_back(x / 1000);
+        return bench::Show(bench::Spread(v));
+    };
+    auto table = [&](const std::string& prefix, const std::vector<std::vector<double>>& m) {
+        bench::Info(prefix + "frame, batched, stars on (ms)", ms(m[0]));
+        bench::Info(prefix + "frame, one call per primitive, stars on (ms)", ms(m[1]));
+        bench::Info(prefix + "figure batched, no stars (ms)", ms(m[2]));
+        bench::Info(prefix + "figure per primitive, no stars (ms)", ms(m[3]));
+        bench::Info(prefix + "figure from a prepared array (ms)", ms(m[4]));
+        bench::Info(prefix + "stars alone, one call per star (ms)", ms(m[5]));
+        const bench::TSpread frameRatio = bench::RatioSpread(m[1], m[0]);
+        bench::Row(prefix + "frame: per-primitive / batched", bench::Show(frameRatio), ">= 1.6",
+                   frameRatio.Median >= 1.6);
+        const bench::TSpread figureRatio = bench::RatioSpread(m[3], m[2]);
+        bench::Row(prefix + "figure: per-primitive / batched", bench::Show(figureRatio),
+                   ">= 1.6", figureRatio.Median >= 1.6);
+        const bench::TSpread floorRatio = bench::RatioSpread(m[2], m[4]);
+        bench::Row(prefix + "figure: batched / prepared array", bench::Show(floorRatio),
+                   "<= 1.15", floorRatio.Median <= 1.15);
+    };
+    table("", whole);
+    table("hand-over only: ", handOver);
+    bench::Info("figure update without drawing (us)", bench::Show(bench::Spread(updates[0]), 2));
+    bench::Info("stars update without drawing (us)", bench::Show(bench::Spread(updates[1]), 2));
     return 0;
 }
