@@ -148,8 +148,8 @@ void HoldState(const TCase& c) {
 void PrepareCase(const TCase& c) {
     Settings = TSettings{};
     Settings.Trace = c.Trace;
-    bench::FreeObjects();
-    bench::CreateObjects();
+    FreeObjects();
+    CreateObjects();
     PanelHelp->UpdateSize();
     FigureModule().RollSpeed = 3;
     FigureModule().TiltSpeed = -4;
@@ -275,7 +275,7 @@ int main() {
     MeasureFrames({"typical", false, 10});
     MeasureFrames({"worst, no fill", true, MaxTrace, true});
     MeasureUpdates();
-    bench::FreeObjects();
+    FreeObjects();
     BASS_Free();
     DestroyMainWindow();
     return 0;

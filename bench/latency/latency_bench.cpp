@@ -18,10 +18,12 @@
 #include "bench/support/objects.h"
 #include "bench/support/table.h"
 #include "overlay/drawmsg.h"
+#include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
 #include "scene/figure.h"
+#include "scene/stars.h"
 #include "settings/commons.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
@@ -175,11 +177,11 @@ int main() {
         DestroyMainWindow();
         return 1;
     }
-    bench::CreateObjects();
+    CreateObjects();
     MeasureKeyLatency();
     std::printf("\n");
     MeasureBeatLatency(beats);
-    bench::FreeObjects();
+    FreeObjects();
     BASS_StreamFree(Channel);
     BASS_Free();
     DestroyMainWindow();
