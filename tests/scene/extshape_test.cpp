@@ -176,6 +176,49 @@ TEST(Shapes, AddEdgePointsAppendsTheInnerDivisionPointsOnly) {
     }
 }
 
+struct TSamplePoint {
+    int32_t Shape;
+    int32_t Index;
+    TVertex Expected;
+};
+
+// One or more points per surface, one from each of its parts, worked out from the loop
+// indexes given alongside, so that a wrong constant, loop range or part order shows.
+TEST(Shapes, SamplePointsLieWhereTheirFormulasPutThem) {
+    const TSamplePoint samples[] = {
+        {0, 17, {0.305052f, 1.467221f, 0.064841f}},     // a = 1, b = 1
+        {0, 495, {0.0f, -1.5f, 0.0f}},                  // a = 30, b = 15: the south pole
+        {1, 35, {1.601925f, 0.154509f, 0.641314f}},     // a = 2, b = 3
+        {2, 41, {0.457186f, -0.791870f, -1.492120f}},   // a = -6, b = 5
+        {3, 144, {1.537658f, 0.499615f, 0.669696f}},    // a = 2, b = 4
+        {4, 34, {0.75f, -0.730908f, 1.25f}},            // sheet a = 3, b = 5
+        {4, 293, {0.137260f, 0.280330f, 0.512260f}},    // ball a = 5, b = 3
+        {5, 66, {1.25f, 0.501848f, 0.557359f}},         // a = 4, b = 2
+        {6, 35, {0.345491f, 0.809017f, 0.475528f}},     // planet a = 3, b = 2
+        {6, 280, {-1.425021f, 0.0f, 0.380709f}},        // ring a = 4, b = 5
+        {7, 0, {1.4f, 1.4f, 1.4f}},                     // cube a = b = c = 0
+        {7, 247, {0.559017f, 0.309017f, 0.769421f}},    // sphere a = 3, b = 4
+        {8, 33, {-0.211603f, -0.291246f, -1.19f}},      // ladder a = -7, b = 2
+        {8, 238, {-0.275f, -0.303109f, -0.87f}},        // first strand d = -5, h = 1, k = 1
+        {8, 493, {0.275f, 0.303109f, -0.87f}},          // second strand, the same indexes
+        {9, 277, {0.876944f, 0.457320f, 0.973945f}},    // a = 17, b = 5
+        {10, 337, {-0.386151f, -0.431976f, 0.0f}},      // a = 30, b = 7
+        {11, 20, {0.5f, 0.5f, -1.046447f}},             // lower dish a = 3, b = 3
+        {11, 224, {0.265368f, 0.990368f, -0.601041f}},  // body a = 5, b = 9
+        {11, 512, {-0.183013f, 0.683013f, 1.046447f}},  // upper dish a = 7, b = 9
+        {12, 31, {0.512652f, 0.887940f, -0.846447f}},   // bowl a = 4, b = 3
+        {12, 243, {0.0f, 0.041717f, 0.36f}},            // stem a = 6, b = 2
+        {12, 494, {-0.097057f, 0.168108f, 0.658519f}},  // foot a = 8, b = 11
+    };
+    for (const TSamplePoint& sample : samples) {
+        SCOPED_TRACE(testing::Message() << sample.Shape << " " << sample.Index);
+        const TVertex p = Shape(sample.Shape)[sample.Index];
+        EXPECT_NEAR(p.X, sample.Expected.X, 1e-5);
+        EXPECT_NEAR(p.Y, sample.Expected.Y, 1e-5);
+        EXPECT_NEAR(p.Z, sample.Expected.Z, 1e-5);
+    }
+}
+
 TEST(Shapes, SphereInCubeHasFacePointsAndCornersButNoOtherEdgePoints) {
     const TShapePoints shape = Shape(7);
     constexpr int CubePoints = 224;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/commons.h"
+#include "settings/ini.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -116,4 +117,42 @@ TEST_F(SettingsFile, BooleansKeepTheLowEightBitsOfTheNumber) {
     EXPECT_FALSE(Settings.ShowStars);
     EXPECT_TRUE(Settings.ShowTime);
     EXPECT_TRUE(Settings.ShowFPS);
+}
+
+TEST_F(SettingsFile, IniReadStringKeepsTheValueWhenTheFetchedTextIsEmpty) {
+    Dir.Write("veltra.ini", "[Music]\nFile=/music/a.xm\nEmpty=\nQuoted=\"/music/b c.xm\"\n");
+    Ini.FileName = IniFileName;
+    struct Case {
+        const char* Key;
+        const char* Fallback;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"File", "", "/music/a.xm"},          // the key's text replaces the value
+        {"FILE", "", "/music/a.xm"},          // names match without regard to case
+        {"Quoted", "", "/music/b c.xm"},      // quotes are dropped
+        {"Empty", "", "kept"},                // an empty text leaves the value alone
+        {"Empty", "fallback", "kept"},        // a present key does not take the fallback
+        {"Missing", "", "kept"},              // missing with an empty fallback: kept
+        {"Missing", "fallback", "fallback"},  // missing: the fallback is the text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Key << " / " << c.Fallback);
+        std::string value = "kept";
+        Ini.ReadString("Music", c.Key, c.Fallback, value);
+        EXPECT_EQ(value, c.Expected);
+    }
+}
+
+TEST_F(SettingsFile, IniWritesPlainDecimalsAndFlagsAndKeepsOtherLines) {
+    Dir.Write("veltra.ini", "; notes\n[Other]\nKey=x\n[Shape]\nTrace=10\n");
+    Ini.FileName = IniFileName;
+    Ini.WriteInteger("Shape", "Trace", -7);
+    Ini.WriteBool("Shape", "Mode", false);
+    Ini.WriteBool("Common", "Show FPS", true);
+    EXPECT_EQ(Dir.Read("veltra.ini"),
+              "; notes\n[Other]\nKey=x\n[Shape]\nTrace=-7\nMode=0\n\n[Common]\nShow FPS=1\n");
+    EXPECT_EQ(Ini.ReadInteger("shape", "trace", 10), -7);
+    EXPECT_FALSE(Ini.ReadBool("Shape", "Mode", true));
+    EXPECT_TRUE(Ini.ReadBool("Common", "Show FPS", false));
 }
