@@ -74,8 +74,13 @@ void DrawScene() {
     glLoadIdentity();
     Stars->Draw();
     Figure->Draw();
+    DrawOverlays();
+}
+
+void DrawOverlays() {
     DrawMsg->Draw();
     PanelHelp->Draw();
+    // Centred on the bottom edge; the panel's rectangles follow the window's size.
     PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
     PanelNavigate->Top = ScreenHeight - PanelNavigate->Height;
     PanelNavigate->UpdateLayout();

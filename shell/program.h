@@ -6,6 +6,8 @@
 void RunProgram();
 void MainLoop();
 void DrawScene();
+// The 2D overlays over the scene, the last part of DrawScene.
+void DrawOverlays();
 
 // Destroys the window, inverts Fullscreen and creates the window again. False
 // when the new window could not be created (the frame loop then ends).

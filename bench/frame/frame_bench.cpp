@@ -35,16 +35,6 @@ namespace {
 constexpr int Rounds = 9;
 constexpr int FramesPerRound = 30;
 
-// The overlays as DrawScene draws them.
-void DrawOverlays() {
-    DrawMsg->Draw();
-    PanelHelp->Draw();
-    PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
-    PanelNavigate->Top = ScreenHeight - PanelNavigate->Height;
-    PanelNavigate->UpdateLayout();
-    PanelNavigate->Draw();
-}
-
 // DrawScene with the figure drawn one begin/end pair per primitive.
 void DrawSceneReference() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
