@@ -12,25 +12,6 @@ namespace {
 
 SettingsDialogHook Hook;
 
-// Control ids of the layout; they match the ids the dialog procedure uses.
-enum : int {
-    FileEdit = 4112,
-    Browse = 4128,
-    AutoPlay = 4144,
-    Sound = 4160,
-    VolumeLabel = 4176,
-    Volume = 4192,
-    ShowStars = 4208,
-    ShowTime = 4224,
-    ShowFPS = 4240,
-    AutoHide = 4256,
-    RandomColor = 4272,
-    Points = 4288,
-    Triangles = 4304,
-    TraceLabel = 4320,
-    Trace = 4336,
-};
-
 // The GTK window with its controls by id. Signals from the controls become messages
 // to the procedure; changes made by the procedure itself are kept quiet, except an
 // edit box's new text, which reports EN_CHANGE as it would when typed.
@@ -51,7 +32,7 @@ public:
             // otherwise not get the keyboard.
             gtk_window_present(GTK_WINDOW(Window));
             // The first tab stop has the focus, as in a dialog built from a template.
-            gtk_widget_grab_focus(Item(FileEdit));
+            gtk_widget_grab_focus(Item(IdFileEdit));
             // Each response comes from EndDialog; anything else (none is expected) is
             // treated as the close button.
             while (!Ended) {
@@ -256,16 +237,16 @@ private:
         gtk_entry_set_width_chars(GTK_ENTRY(edit), 40);
         gtk_entry_set_activates_default(GTK_ENTRY(edit), TRUE);
         gtk_widget_set_hexpand(edit, TRUE);
-        Items[FileEdit] = edit;
+        Items[IdFileEdit] = edit;
         g_signal_connect(edit, "changed", G_CALLBACK(OnEditChanged), this);
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
         gtk_box_pack_start(GTK_BOX(row), edit, TRUE, TRUE, 0);
-        gtk_box_pack_start(GTK_BOX(row), PushButton(Browse, "..."), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), PushButton(IdBrowse, "..."), FALSE, FALSE, 0);
         gtk_grid_attach(g, row, 0, 1, 2, 1);
-        gtk_grid_attach(g, CheckBox(AutoPlay, "Auto play"), 0, 2, 1, 1);
-        gtk_grid_attach(g, Label("Volume 100%", VolumeLabel), 1, 2, 1, 1);
-        gtk_grid_attach(g, CheckBox(Sound, "Sound"), 0, 3, 1, 1);
-        gtk_grid_attach(g, Slider(Volume), 1, 3, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdAutoPlay, "Auto play"), 0, 2, 1, 1);
+        gtk_grid_attach(g, Label("Volume 100%", IdVolumeLabel), 1, 2, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdSound, "Sound"), 0, 3, 1, 1);
+        gtk_grid_attach(g, Slider(IdVolume), 1, 3, 1, 1);
         return frame;
     }
 
@@ -274,10 +255,10 @@ private:
         GtkWidget* frame = Group("Common", grid);
         GtkGrid* g = GTK_GRID(grid);
         gtk_grid_set_column_homogeneous(g, TRUE);
-        gtk_grid_attach(g, CheckBox(ShowStars, "Show stars"), 0, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(ShowTime, "Show time"), 1, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(ShowFPS, "Show FPS"), 2, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(AutoHide, "Auto hide"), 3, 0, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdShowStars, "Show stars"), 0, 0, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdShowTime, "Show time"), 1, 0, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdShowFPS, "Show FPS"), 2, 0, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdAutoHide, "Auto hide"), 3, 0, 1, 1);
         return frame;
     }
 
@@ -285,16 +266,16 @@ private:
         GtkWidget* grid = nullptr;
         GtkWidget* frame = Group("Shape", grid);
         GtkGrid* g = GTK_GRID(grid);
-        gtk_grid_attach(g, CheckBox(RandomColor, "Random color"), 0, 0, 1, 1);
+        gtk_grid_attach(g, CheckBox(IdRandomColor, "Random color"), 0, 0, 1, 1);
         GtkWidget* modes = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
         gtk_box_pack_start(GTK_BOX(modes), Label("Mode:"), FALSE, FALSE, 0);
-        GtkWidget* points = RadioButton(Points, "Points", nullptr);
+        GtkWidget* points = RadioButton(IdPoints, "Points", nullptr);
         gtk_box_pack_start(GTK_BOX(modes), points, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(modes), RadioButton(Triangles, "Triangles", points), FALSE,
+        gtk_box_pack_start(GTK_BOX(modes), RadioButton(IdTriangles, "Triangles", points), FALSE,
                            FALSE, 0);
         gtk_grid_attach(g, modes, 1, 0, 1, 1);
-        gtk_grid_attach(g, Label("Trace: 0", TraceLabel), 0, 1, 1, 1);
-        gtk_grid_attach(g, Slider(Trace), 1, 1, 1, 1);
+        gtk_grid_attach(g, Label("Trace: 0", IdTraceLabel), 0, 1, 1, 1);
+        gtk_grid_attach(g, Slider(IdTrace), 1, 1, 1, 1);
         return frame;
     }
 
@@ -329,7 +310,7 @@ private:
     }
     static void OnEditChanged(GtkEditable*, gpointer self) {
         auto* d = static_cast<GtkSettingsDialog*>(self);
-        if (!d->Ended) d->Send(WM_COMMAND, FileEdit | static_cast<uintptr_t>(EN_CHANGE) << 16, 0);
+        if (!d->Ended) d->Send(WM_COMMAND, IdFileEdit | static_cast<uintptr_t>(EN_CHANGE) << 16, 0);
     }
     static void OnSlider(GtkRange* range, gpointer self) {
         auto* d = static_cast<GtkSettingsDialog*>(self);

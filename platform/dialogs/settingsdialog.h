@@ -8,6 +8,25 @@
 
 #include "platform/dialogs/msgbox.h"
 
+// The control ids of the settings dialog, as its template numbers them.
+enum : int {
+    IdFileEdit = 4112,
+    IdBrowse = 4128,
+    IdAutoPlay = 4144,
+    IdSound = 4160,
+    IdVolumeLabel = 4176,
+    IdVolume = 4192,
+    IdShowStars = 4208,
+    IdShowTime = 4224,
+    IdShowFPS = 4240,
+    IdAutoHide = 4256,
+    IdRandomColor = 4272,
+    IdPoints = 4288,
+    IdTriangles = 4304,
+    IdTraceLabel = 4320,
+    IdTrace = 4336,
+};
+
 namespace dialogs {
 
 // Messages a dialog procedure receives.
