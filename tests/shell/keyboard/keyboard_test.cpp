@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/opendialog.h"
+#include "platform/window/vkeys.h"
 #include "shell/program.h"
 #include "tests/shell/player_world.h"
 #include "tests/shell/xdotool_user.h"
@@ -24,33 +25,6 @@ bool ToggleFullscreen() {
 }
 
 namespace {
-
-enum : int {
-    KeyShift = 0x10,
-    KeyCtrl = 0x11,
-    KeyEscape = 0x1B,
-    KeySpace = 0x20,
-    Key1 = 0x31,
-    Key2 = 0x32,
-    KeyA = 0x41,
-    KeyB = 0x42,
-    KeyF = 0x46,
-    KeyH = 0x48,
-    KeyM = 0x4D,
-    KeyN = 0x4E,
-    KeyO = 0x4F,
-    KeyP = 0x50,
-    KeyR = 0x52,
-    KeyS = 0x53,
-    KeyT = 0x54,
-    KeyPadPlus = 0x6B,
-    KeyPadMinus = 0x6D,
-    KeyF1 = 0x70,
-    KeyF4 = 0x73,
-    KeyF9 = 0x78,
-    KeyPlus = 0xBB,
-    KeyMinus = 0xBD,
-};
 
 void Press(std::initializer_list<int> keys) {
     for (int key : keys) Keys[key] = true;
@@ -87,13 +61,13 @@ struct SwitchCase {
 
 TEST_F(Keyboard, SwitchKeysFlipTheirSettingAndTheirObjectAndClearTheKey) {
     const SwitchCase cases[] = {
-        {"B", KeyB, &TSettings::ShowStars, [] { return Stars->Visible; }},
-        {"F", KeyF, &TSettings::ShowFPS, [] { return DrawMsg->ShowFPS; }},
-        {"T", KeyT, &TSettings::ShowTime, [] { return DrawMsg->ShowTime; }},
-        {"R", KeyR, &TSettings::RandomColor, [] { return Figure->RandomColor; }},
-        {"H", KeyH, &TSettings::AutoHide, nullptr},
-        {"A", KeyA, &TSettings::AutoPlay, nullptr},
-        {"M", KeyM, &TSettings::EnableSound, nullptr},
+        {"B", VK_B, &TSettings::ShowStars, [] { return Stars->Visible; }},
+        {"F", VK_F, &TSettings::ShowFPS, [] { return DrawMsg->ShowFPS; }},
+        {"T", VK_T, &TSettings::ShowTime, [] { return DrawMsg->ShowTime; }},
+        {"R", VK_R, &TSettings::RandomColor, [] { return Figure->RandomColor; }},
+        {"H", VK_H, &TSettings::AutoHide, nullptr},
+        {"A", VK_A, &TSettings::AutoPlay, nullptr},
+        {"M", VK_M, &TSettings::EnableSound, nullptr},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -117,82 +91,82 @@ TEST_F(Keyboard, DigitKeysChoosePointsOrTrianglesAndBothGiveTriangles) {
         bool Mode;
     };
     for (const Case& c :
-         {Case{{Key1}, false}, Case{{Key2}, true}, Case{{Key1}, false}, Case{{Key1, Key2}, true}}) {
+         {Case{{VK_1}, false}, Case{{VK_2}, true}, Case{{VK_1}, false}, Case{{VK_1, VK_2}, true}}) {
         Press(c.Keys);
         KeyboardCommands();
         EXPECT_EQ(Settings.Mode, c.Mode);
         EXPECT_EQ(Figure->Mode, c.Mode);
-        EXPECT_FALSE(Keys[Key1]);
-        EXPECT_FALSE(Keys[Key2]);
+        EXPECT_FALSE(Keys[VK_1]);
+        EXPECT_FALSE(Keys[VK_2]);
     }
 }
 
 TEST_F(Keyboard, NKeyMovesTheFigureOnToItsNextShape) {
     Figure->Life = 12;
-    Press({KeyN});
+    Press({VK_N});
     KeyboardCommands();
     EXPECT_EQ(Figure->Life, 300);
-    EXPECT_FALSE(Keys[KeyN]);
+    EXPECT_FALSE(Keys[VK_N]);
 }
 
 TEST_F(Keyboard, F9OpensTheSettingsDialogOnce) {
-    Press({KeyF9});
+    Press({VK_F9});
     KeyboardCommands();
     EXPECT_EQ(DialogsShown, 1);
-    EXPECT_FALSE(Keys[KeyF9]);
+    EXPECT_FALSE(Keys[VK_F9]);
     KeyboardCommands();
     EXPECT_EQ(DialogsShown, 1);
 }
 
 TEST_F(Keyboard, F4TogglesFullscreenAndAFailedWindowEndsTheLoop) {
-    Press({KeyF4});
+    Press({VK_F4});
     EXPECT_TRUE(KeyboardCommands());
     EXPECT_EQ(FullscreenToggles, 1);
     EXPECT_TRUE(Fullscreen);
-    EXPECT_FALSE(Keys[KeyF4]);
+    EXPECT_FALSE(Keys[VK_F4]);
 
     FullscreenWorks = false;
-    Press({KeyF4, KeyB});
+    Press({VK_F4, VK_B});
     EXPECT_FALSE(KeyboardCommands());
     EXPECT_EQ(FullscreenToggles, 2);
-    EXPECT_TRUE(Keys[KeyB]);  // no second command in the same frame
+    EXPECT_TRUE(Keys[VK_B]);  // no second command in the same frame
 }
 
 TEST_F(Keyboard, EscapeHidesTheHelpFirstThenLeavesFullscreenAndIsIdleOtherwise) {
     // In fullscreen with the help shown: the first press only hides the help.
     Fullscreen = true;
     PanelHelp->Visible = true;
-    Press({KeyEscape});
+    Press({VK_ESCAPE});
     KeyboardCommands();
     EXPECT_FALSE(PanelHelp->Visible);
     EXPECT_EQ(FullscreenToggles, 0);
-    EXPECT_FALSE(Keys[KeyEscape]);
+    EXPECT_FALSE(Keys[VK_ESCAPE]);
     // The second press returns to a window.
-    Press({KeyEscape});
+    Press({VK_ESCAPE});
     KeyboardCommands();
     EXPECT_EQ(FullscreenToggles, 1);
     EXPECT_FALSE(Fullscreen);
     EXPECT_FALSE(PanelHelp->Visible);
-    EXPECT_FALSE(Keys[KeyEscape]);
+    EXPECT_FALSE(Keys[VK_ESCAPE]);
     // In a window with the help hidden nothing happens and the key waits for release.
-    Press({KeyEscape});
+    Press({VK_ESCAPE});
     KeyboardCommands();
     EXPECT_EQ(FullscreenToggles, 1);
     EXPECT_FALSE(PanelHelp->Visible);
-    EXPECT_TRUE(Keys[KeyEscape]);
+    EXPECT_TRUE(Keys[VK_ESCAPE]);
     // In a window with the help shown, it hides the help.
     PanelHelp->Visible = true;
     KeyboardCommands();
     EXPECT_FALSE(PanelHelp->Visible);
-    EXPECT_FALSE(Keys[KeyEscape]);
+    EXPECT_FALSE(Keys[VK_ESCAPE]);
 }
 
 TEST_F(Keyboard, F1TogglesTheHelpAndActsBesideTheCommandOfTheFrame) {
-    Press({KeyF1});
+    Press({VK_F1});
     KeyboardCommands();
     EXPECT_TRUE(PanelHelp->Visible);
-    EXPECT_FALSE(Keys[KeyF1]);
-    Press({KeyF1, KeyF4});
+    EXPECT_FALSE(Keys[VK_F1]);
+    Press({VK_F1, VK_F4});
     KeyboardCommands();
     EXPECT_FALSE(PanelHelp->Visible);
     EXPECT_EQ(FullscreenToggles, 1);
@@ -205,7 +179,7 @@ TEST_F(Keyboard, AnEarlierRowWinsAndTheLaterKeyWaitsForTheNextFrame) {
         int Second;
     };
     const Case cases[] = {
-        {KeyF9, KeyB}, {KeyB, KeyF}, {KeyM, KeyN}, {KeyR, KeyT}, {KeyT, KeyPadMinus}};
+        {VK_F9, VK_B}, {VK_B, VK_F}, {VK_M, VK_N}, {VK_R, VK_T}, {VK_T, VK_SUBTRACT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.First << " before " << c.Second);
         Press({c.First, c.Second});
@@ -228,14 +202,14 @@ TEST_F(Keyboard, VolumeKeysStepByOneWithinZeroAndHundred) {
         std::initializer_list<int> StillSet;
     };
     const Case cases[] = {
-        {"pad minus", {KeyPadMinus}, 50, 49, 49, {}},
-        {"main minus", {KeyMinus}, 50, 49, 49, {}},
-        {"both minus", {KeyPadMinus, KeyMinus}, 50, 49, 49, {}},
-        {"pad plus", {KeyPadPlus}, 50, 51, 51, {}},
-        {"main plus with shift", {KeyPlus, KeyShift}, 50, 51, 51, {KeyShift}},
-        {"main plus alone", {KeyPlus}, 50, 50, 33, {KeyPlus}},
-        {"minus at 0", {KeyMinus}, 0, 0, 0, {}},
-        {"plus at 100", {KeyPadPlus}, 100, 100, 100, {}},
+        {"pad minus", {VK_SUBTRACT}, 50, 49, 49, {}},
+        {"main minus", {VK_OEM_MINUS}, 50, 49, 49, {}},
+        {"both minus", {VK_SUBTRACT, VK_OEM_MINUS}, 50, 49, 49, {}},
+        {"pad plus", {VK_ADD}, 50, 51, 51, {}},
+        {"main plus with shift", {VK_OEM_PLUS, VK_SHIFT}, 50, 51, 51, {VK_SHIFT}},
+        {"main plus alone", {VK_OEM_PLUS}, 50, 50, 33, {VK_OEM_PLUS}},
+        {"minus at 0", {VK_OEM_MINUS}, 0, 0, 0, {}},
+        {"plus at 100", {VK_ADD}, 100, 100, 100, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -257,40 +231,40 @@ TEST_F(Keyboard, WithSoundDisabledVolumeStopAndPlayDoNothing) {
     Settings.VolumeMusic = 50;
     SetMusicVolume(50);
 
-    Press({KeyPadMinus, KeyMinus, KeyPadPlus, KeyPlus, KeyShift});
+    Press({VK_SUBTRACT, VK_OEM_MINUS, VK_ADD, VK_OEM_PLUS, VK_SHIFT});
     KeyboardCommands();
     EXPECT_EQ(Settings.VolumeMusic, 50);
     EXPECT_EQ(VolumeHeard(), 50);
-    EXPECT_TRUE(Keys[KeyPadMinus] && Keys[KeyMinus] && Keys[KeyPadPlus] && Keys[KeyPlus]);
+    EXPECT_TRUE(Keys[VK_SUBTRACT] && Keys[VK_OEM_MINUS] && Keys[VK_ADD] && Keys[VK_OEM_PLUS]);
     for (bool& key : Keys) key = false;
 
-    Press({KeyS});
+    Press({VK_S});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_PLAYING);
-    EXPECT_FALSE(Keys[KeyS]);
+    EXPECT_FALSE(Keys[VK_S]);
 
     BASS_ChannelPause(Channel);
     EndFrame();
-    Press({KeyP});
+    Press({VK_P});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_PAUSED);
-    EXPECT_FALSE(Keys[KeyP]);
+    EXPECT_FALSE(Keys[VK_P]);
 }
 
 TEST_F(Keyboard, SpaceTogglesPauseWhateverTheSoundSwitchSays) {
     LoadConfiguredMusic(WriteWave("a.wav", 10), true);
     Settings.EnableSound = false;
     for (DWORD expected : {BASS_ACTIVE_PAUSED, BASS_ACTIVE_PLAYING, BASS_ACTIVE_PAUSED}) {
-        Press({KeySpace});
+        Press({VK_SPACE});
         KeyboardCommands();
         EXPECT_EQ(ChannelState(), expected);
-        EXPECT_FALSE(Keys[KeySpace]);
+        EXPECT_FALSE(Keys[VK_SPACE]);
         EndFrame();
     }
     // A stopped channel is neither paused nor resumed.
     BASS_ChannelStop(Channel);
     EndFrame();
-    Press({KeySpace});
+    Press({VK_SPACE});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
 }
@@ -300,7 +274,7 @@ TEST_F(Keyboard, PlayKeyRestartsStoppedMusicAndResumesPausedMusic) {
     BassNoSoundAdvance(5.0);
     BASS_ChannelStop(Channel);
     EndFrame();
-    Press({KeyP});
+    Press({VK_P});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(MusicPosition(), 0);
@@ -308,7 +282,7 @@ TEST_F(Keyboard, PlayKeyRestartsStoppedMusicAndResumesPausedMusic) {
     BassNoSoundAdvance(7.0);
     BASS_ChannelPause(Channel);
     EndFrame();
-    Press({KeyP});
+    Press({VK_P});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(MusicPosition(), 7);
@@ -316,18 +290,18 @@ TEST_F(Keyboard, PlayKeyRestartsStoppedMusicAndResumesPausedMusic) {
 
 TEST_F(Keyboard, StopAndSoundKeysStopTheMusicAndSoundOnStartsNothing) {
     LoadConfiguredMusic(WriteWave("a.wav", 10), true);
-    Press({KeyS});
+    Press({VK_S});
     KeyboardCommands();
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
 
     BASS_ChannelPlay(Channel, false);
     EndFrame();
-    Press({KeyM});
+    Press({VK_M});
     KeyboardCommands();
     EXPECT_FALSE(Settings.EnableSound);
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
     EndFrame();
-    Press({KeyM});
+    Press({VK_M});
     KeyboardCommands();
     EXPECT_TRUE(Settings.EnableSound);
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
@@ -346,7 +320,7 @@ TEST_F(Keyboard, AutoPlayKeyTurnedOnPlaysOnOnlyWithSound) {
         EndFrame();
         Settings.AutoPlay = false;
         Settings.EnableSound = c.EnableSound;
-        Press({KeyA});
+        Press({VK_A});
         KeyboardCommands();
         EXPECT_TRUE(Settings.AutoPlay);
         EXPECT_EQ(ChannelState(), c.After);
@@ -369,7 +343,7 @@ TEST_F(Keyboard, HKeyBringsAHiddenPanelBackAndOnlyChangesTheSettingOtherwise) {
     for (const Case& c : cases) {
         Settings.AutoHide = c.AutoHide;
         PanelNavigate->ShowState = c.Before;
-        Press({KeyH});
+        Press({VK_H});
         KeyboardCommands();
         EXPECT_EQ(PanelNavigate->ShowState, c.After);
         EXPECT_EQ(Settings.AutoHide, !c.AutoHide);
@@ -403,7 +377,7 @@ TEST_F(KeyboardOpenFile, CtrlOLoadsTheChosenFileAndPlaysItByAutoPlayAlone) {
         const std::string path = WriteWave("chosen" + std::to_string(n++) + ".wav", 4);
         Settings.AutoPlay = c.AutoPlay;
         Settings.EnableSound = false;  // not looked at: AutoPlay alone decides
-        Press({KeyCtrl, KeyO});
+        Press({VK_CONTROL, VK_O});
         XdotoolUser user("Open a test file", ChooserKeys(path));
         KeyboardCommands();
         EXPECT_TRUE(user.Wait());
@@ -412,7 +386,7 @@ TEST_F(KeyboardOpenFile, CtrlOLoadsTheChosenFileAndPlaysItByAutoPlayAlone) {
         EXPECT_NE(Channel, 0u);
         EXPECT_EQ(ChannelState(), c.After);
         EXPECT_EQ(MusicLength(), 4);
-        EXPECT_FALSE(Keys[KeyCtrl] || Keys[KeyO]);
+        EXPECT_FALSE(Keys[VK_CONTROL] || Keys[VK_O]);
     }
 }
 
@@ -420,7 +394,7 @@ TEST_F(KeyboardOpenFile, CancelledChooserChangesNothing) {
     LoadConfiguredMusic(WriteWave("old.wav", 2), false);
     const uint32_t loaded = Channel;
     const std::string old = Settings.FileName;
-    Press({KeyCtrl, KeyO});
+    Press({VK_CONTROL, VK_O});
     XdotoolUser user("Open a test file", ChooserKeys(""));
     KeyboardCommands();
     EXPECT_TRUE(user.Wait());
@@ -430,9 +404,9 @@ TEST_F(KeyboardOpenFile, CancelledChooserChangesNothing) {
 }
 
 TEST_F(Keyboard, OWithoutCtrlDoesNothing) {
-    Press({KeyO});
+    Press({VK_O});
     KeyboardCommands();
-    EXPECT_TRUE(Keys[KeyO]);
+    EXPECT_TRUE(Keys[VK_O]);
     EXPECT_TRUE(Settings.FileName.empty());
 }
 
