@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string trimmed = TrimLine(line);
         size_t key = KeySplit(trimmed);
         if (key > trimmed.size()) abort();
-        if (key > 0 && (trimmed[key - 1] != '"' || key >= trimmed.size() || trimmed[key] != ' ')) abort();
+        if (key > 0 && (trimmed[key - 1] != '"' || key >= trimmed.size() || trimmed[key] != ' '))
+            abort();
         UpperCase(trimmed);
     }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const Extensions[] = {".mo3", ".xm", ".mod", ".s3m", ".it", ".mtm", ".umx",
+const char* const Extensions[] = {".mo3", ".xm",  ".mod", ".s3m", ".it",  ".mtm", ".umx",
                                   ".mp3", ".mp2", ".mp1", ".ogg", ".wav", ".aif"};
 
 std::string Folder() {

@@ -24,8 +24,11 @@ std::string Folder() {
 // enclosing quotes.
 bool StorableValue(const std::string& v) {
     if (v.find_first_of("\r\n") != std::string::npos) return false;
-    if (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t')) return false;
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return false;
+    if (!v.empty() &&
+        (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t'))
+        return false;
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return false;
     return v.size() <= 4095;
 }
 

@@ -8,32 +8,32 @@
 // ---- Settings ------------------------------------------------------------------
 
 struct TSettings {
-    std::string FileName;      // music file; empty = none
-    bool AutoPlay = true;      // start playing as soon as a file is loaded
-    bool EnableSound = true;   // music enabled
-    int32_t VolumeMusic = 100; // output volume in percent
+    std::string FileName;       // music file; empty = none
+    bool AutoPlay = true;       // start playing as soon as a file is loaded
+    bool EnableSound = true;    // music enabled
+    int32_t VolumeMusic = 100;  // output volume in percent
     bool ShowStars = true;
     bool ShowTime = true;
     bool ShowFPS = true;
-    bool AutoHide = true;      // the navigation panel slides away when unused
-    bool Mode = true;          // false = points, true = triangles
+    bool AutoHide = true;  // the navigation panel slides away when unused
+    bool Mode = true;      // false = points, true = triangles
     bool RandomColor = true;
-    int32_t Trace = 10;        // trace length 0..20
+    int32_t Trace = 10;  // trace length 0..20
 };
 
-extern TSettings Settings;      // the live settings
-extern TSettings WorkSettings;  // the settings dialog's working copy
-extern std::string IniFileName; // full path of the INI file
+extern TSettings Settings;       // the live settings
+extern TSettings WorkSettings;   // the settings dialog's working copy
+extern std::string IniFileName;  // full path of the INI file
 
 // ---- Window and frame loop -------------------------------------------------------
 
 using HWND = uintptr_t;  // opaque window handle; 0 when none
 using HDC = uintptr_t;   // opaque device context, new for every window created
 
-extern bool Active;           // the window is not minimised
+extern bool Active;  // the window is not minimised
 extern bool Fullscreen;
-extern int32_t FPS;           // last computed frame rate
-extern bool Keys[256];        // key states by virtual-key code
+extern int32_t FPS;     // last computed frame rate
+extern bool Keys[256];  // key states by virtual-key code
 extern HWND WindowHandle;
 extern HDC DeviceContext;
 extern int32_t ScreenWidth;   // client size as last given to ResizeScene
@@ -44,15 +44,15 @@ extern float FFTData[1024];   // spectrum of the sound being heard, once per fra
 
 enum TPlayState : uint8_t { psNone = 0, psStopped = 1, psPlaying = 2, psStalled = 3, psPaused = 4 };
 
-extern uint32_t Channel;        // the loaded music; 0 when none
-extern TPlayState PlayState;    // refreshed once per frame
-extern bool SpeakerMuted;       // the mute state as the program believes it to be
-extern bool SavedSpeakerMute;   // the state read at start-up, put back at exit
+extern uint32_t Channel;       // the loaded music; 0 when none
+extern TPlayState PlayState;   // refreshed once per frame
+extern bool SpeakerMuted;      // the mute state as the program believes it to be
+extern bool SavedSpeakerMute;  // the state read at start-up, put back at exit
 
 // ---- Overlay and textures -----------------------------------------------------------
 
-extern bool VolumeDragging;     // the left button went down on the volume bar
-extern uint32_t Textures[5];    // star, panel atlas, buttons, speaker icons, volume fill
+extern bool VolumeDragging;   // the left button went down on the volume bar
+extern uint32_t Textures[5];  // star, panel atlas, buttons, speaker icons, volume fill
 
 // ---- The scene and overlay objects, created and freed by RunProgram ---------------
 

@@ -19,7 +19,8 @@ bool TIni::ReadBool(const std::string& section, const std::string& key, bool fal
     return static_cast<uint8_t>(ReadInteger(section, key, fallback ? 1 : 0)) != 0;
 }
 
-void TIni::WriteString(const std::string& section, const std::string& key, const std::string& value) const {
+void TIni::WriteString(const std::string& section, const std::string& key,
+                       const std::string& value) const {
     profile::WriteString(FileName, section, key, value);
 }
 

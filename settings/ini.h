@@ -8,11 +8,12 @@ struct TIni {
     std::string FileName;
 
     // Value becomes the key's text when that text is not empty; else it is kept.
-    void ReadString(const std::string& section, const std::string& key,
-                    const std::string& fallback, std::string& value) const;
+    void ReadString(const std::string& section, const std::string& key, const std::string& fallback,
+                    std::string& value) const;
     int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
     bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
-    void WriteString(const std::string& section, const std::string& key, const std::string& value) const;
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value) const;
     void WriteInteger(const std::string& section, const std::string& key, int value) const;
     void WriteBool(const std::string& section, const std::string& key, bool value) const;
 };

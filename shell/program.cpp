@@ -127,8 +127,9 @@ void ShutdownWithoutDisplay() {
 
 void RunProgram() {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
-        dialogs::MessageBox("An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above",
-                            "Error", dialogs::MB_ICONERROR);
+        dialogs::MessageBox(
+            "An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above", "Error",
+            dialogs::MB_ICONERROR);
         return;
     }
     Fullscreen = false;
@@ -145,7 +146,8 @@ void RunProgram() {
     SpeakerMuted = SavedSpeakerMute;
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
-    if (!Settings.FileName.empty()) LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
+    if (!Settings.FileName.empty())
+        LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
 
     CreateObjects();
     MainLoop();

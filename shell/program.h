@@ -21,6 +21,6 @@ void ShutdownWithoutDisplay();
 // caption when more than 1000 ms have passed.
 void UpdateFrameRate(uint32_t now);
 
-extern int32_t FrameCount;   // frames since the last frame-rate update
-extern uint32_t LastTick;    // tick count at the last frame-rate update
-extern float SavedVolume;    // the audio library's volume at start-up
+extern int32_t FrameCount;  // frames since the last frame-rate update
+extern uint32_t LastTick;   // tick count at the last frame-rate update
+extern float SavedVolume;   // the audio library's volume at start-up

@@ -19,42 +19,45 @@ void ReleaseTappedKeys() {
 
 intptr_t WindowProc(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-    case window::WM_ACTIVATE:
-        // Only minimising stops the drawing; losing the focus does not.
-        Active = ((wParam >> 16) & 0xFFFF) == 0;
-        return 0;
-    case window::WM_SIZE:
-        ResizeScene(static_cast<int32_t>(lParam & 0xFFFF), static_cast<int32_t>((lParam >> 16) & 0xFFFF));
-        return 0;
-    case window::WM_CLOSE:
-        window::PostQuitMessage(0);
-        return 0;
-    case window::WM_KEYDOWN:
-        if (wParam < 256) {
-            Keys[wParam] = true;
-            PressedSinceFrame[wParam] = true;
-        }
-        return 0;
-    case window::WM_KEYUP:
-        if (wParam < 256) {
-            if (PressedSinceFrame[wParam]) ReleasePending[wParam] = true;
-            else Keys[wParam] = false;
-        }
-        return 0;
-    case window::WM_LBUTTONDOWN:
-        MouseLButtonDown(wParam, lParam);
-        break;
-    case window::WM_MOUSEMOVE:
-        MouseMove(wParam, lParam);
-        break;
-    case window::WM_LBUTTONUP:
-        MouseLButtonUp(wParam, lParam);
-        break;
-    case window::WM_MOUSEWHEEL:
-        MouseWheel(handle, wParam, lParam);
-        break;
-    default:
-        break;
+        case window::WM_ACTIVATE:
+            // Only minimising stops the drawing; losing the focus does not.
+            Active = ((wParam >> 16) & 0xFFFF) == 0;
+            return 0;
+        case window::WM_SIZE:
+            ResizeScene(static_cast<int32_t>(lParam & 0xFFFF),
+                        static_cast<int32_t>((lParam >> 16) & 0xFFFF));
+            return 0;
+        case window::WM_CLOSE:
+            window::PostQuitMessage(0);
+            return 0;
+        case window::WM_KEYDOWN:
+            if (wParam < 256) {
+                Keys[wParam] = true;
+                PressedSinceFrame[wParam] = true;
+            }
+            return 0;
+        case window::WM_KEYUP:
+            if (wParam < 256) {
+                if (PressedSinceFrame[wParam])
+                    ReleasePending[wParam] = true;
+                else
+                    Keys[wParam] = false;
+            }
+            return 0;
+        case window::WM_LBUTTONDOWN:
+            MouseLButtonDown(wParam, lParam);
+            break;
+        case window::WM_MOUSEMOVE:
+            MouseMove(wParam, lParam);
+            break;
+        case window::WM_LBUTTONUP:
+            MouseLButtonUp(wParam, lParam);
+            break;
+        case window::WM_MOUSEWHEEL:
+            MouseWheel(handle, wParam, lParam);
+            break;
+        default:
+            break;
     }
     return window::DefWindowProc(handle, message, wParam, lParam);
 }

@@ -24,7 +24,7 @@ std::string ModuleFileName() {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0) return false;
     return !S_ISDIR(info.st_mode);
 }

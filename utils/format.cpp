@@ -72,10 +72,14 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
         }
         Spec spec;
         for (; i < pattern.size(); ++i) {
-            if (pattern[i] == '-') spec.LeftAlign = true;
-            else if (pattern[i] == '0') spec.ZeroPad = true;
-            else if (pattern[i] == '#') spec.Prefix = true;
-            else break;
+            if (pattern[i] == '-')
+                spec.LeftAlign = true;
+            else if (pattern[i] == '0')
+                spec.ZeroPad = true;
+            else if (pattern[i] == '#')
+                spec.Prefix = true;
+            else
+                break;
         }
         while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9')
             spec.Width = std::min(spec.Width * 10 + (pattern[i++] - '0'), 4096);
@@ -90,25 +94,29 @@ std::string Format(const std::string& pattern, std::initializer_list<FormatArg> 
         if (i >= pattern.size()) break;
         char type = pattern[i++];
         switch (type) {
-        case 'd': case 'i': case 'u': case 'x': case 'X':
-            out += Number(take().Int, type, spec);
-            break;
-        case 'c':
-            out += Pad("", std::string(1, static_cast<char>(take().Int & 0xFF)), spec, false);
-            break;
-        case 's': {
-            FormatArg arg = take();
-            const char* text = arg.IsText && arg.Text ? arg.Text : "(null)";
-            std::string body(text);
-            if (spec.Precision >= 0 && static_cast<int>(body.size()) > spec.Precision)
-                body.resize(spec.Precision);
-            out += Pad("", body, spec, false);
-            break;
-        }
-        default:
-            // "%%" and any unknown type letter give the letter itself.
-            out += type;
-            break;
+            case 'd':
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X':
+                out += Number(take().Int, type, spec);
+                break;
+            case 'c':
+                out += Pad("", std::string(1, static_cast<char>(take().Int & 0xFF)), spec, false);
+                break;
+            case 's': {
+                FormatArg arg = take();
+                const char* text = arg.IsText && arg.Text ? arg.Text : "(null)";
+                std::string body(text);
+                if (spec.Precision >= 0 && static_cast<int>(body.size()) > spec.Precision)
+                    body.resize(spec.Precision);
+                out += Pad("", body, spec, false);
+                break;
+            }
+            default:
+                // "%%" and any unknown type letter give the letter itself.
+                out += type;
+                break;
         }
     }
     if (out.size() > FormatMaxLength) out.resize(FormatMaxLength);

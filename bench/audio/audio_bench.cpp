@@ -5,6 +5,7 @@
 //   the CPU share of the output thread (and of the feeder) while a module plays on
 //   the default output (run under tests/support/with-pulse when there is no desktop
 //   sound server).
+#include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <sndfile.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,8 +138,7 @@ double ThreadCpuSeconds(const std::string& namePrefix) {
 
 void OutputShare(const std::string& path) {
     if (!BASS_Init(-1, Rate, 0, 0, nullptr)) {
-        bench::Row("output thread CPU share (% of a core)", "n/a (no output device)", "< 2",
-                   false);
+        bench::Row("output thread CPU share (% of a core)", "n/a (no output device)", "< 2", false);
         return;
     }
     DWORD handle = BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0);
@@ -163,8 +162,8 @@ void OutputShare(const std::string& path) {
 void DecodeRow(const char* format, const std::vector<double>& ours,
                const std::vector<double>& bare) {
     const bench::TSpread ratio = bench::RatioSpread(ours, bare);
-    bench::Row(std::string(format) + " minute decode, ours / bare", bench::Show(ratio),
-               "<= 1.10", ratio.Median <= 1.10);
+    bench::Row(std::string(format) + " minute decode, ours / bare", bench::Show(ratio), "<= 1.10",
+               ratio.Median <= 1.10);
     auto ms = [](const std::vector<double>& seconds) {
         std::vector<double> v;
         for (double x : seconds) v.push_back(x * 1e3);
@@ -199,9 +198,12 @@ int main() {
             bare.push_back(Seconds(bareWork));
             if (!oursFirst) ours.push_back(Seconds(ourWork));
         };
-        pair(ourModule, bareModule, [&] { OurLayer(module, true); }, [&] { BareModule(module); });
-        pair(ourMp3, bareMp3, [&] { OurLayer(mp3, false); }, [&] { BareMp3(mp3); });
-        pair(ourOgg, bareOgg, [&] { OurLayer(ogg, false); }, [&] { BareSndfile(ogg); });
+        pair(
+            ourModule, bareModule, [&] { OurLayer(module, true); }, [&] { BareModule(module); });
+        pair(
+            ourMp3, bareMp3, [&] { OurLayer(mp3, false); }, [&] { BareMp3(mp3); });
+        pair(
+            ourOgg, bareOgg, [&] { OurLayer(ogg, false); }, [&] { BareSndfile(ogg); });
     }
     bench::Header("audio library: decoding one minute, our layer against the bare library");
     DecodeRow("module (libopenmpt)", ourModule, bareModule);

@@ -148,11 +148,11 @@ int main() {
         bench::Row(prefix + "frame: per-primitive / batched", bench::Show(frameRatio), ">= 1.6",
                    frameRatio.Median >= 1.6);
         const bench::TSpread figureRatio = bench::RatioSpread(m[3], m[2]);
-        bench::Row(prefix + "figure: per-primitive / batched", bench::Show(figureRatio),
-                   ">= 1.6", figureRatio.Median >= 1.6);
+        bench::Row(prefix + "figure: per-primitive / batched", bench::Show(figureRatio), ">= 1.6",
+                   figureRatio.Median >= 1.6);
         const bench::TSpread floorRatio = bench::RatioSpread(m[2], m[4]);
-        bench::Row(prefix + "figure: batched / prepared array", bench::Show(floorRatio),
-                   "<= 1.15", floorRatio.Median <= 1.15);
+        bench::Row(prefix + "figure: batched / prepared array", bench::Show(floorRatio), "<= 1.15",
+                   floorRatio.Median <= 1.15);
     };
     table("", whole);
     table("hand-over only: ", handOver);

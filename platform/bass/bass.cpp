@@ -95,9 +95,9 @@ DWORD AddChannel(bool isMusic, std::unique_ptr<Decoder> decoder) {
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.Started()) return Fail(BASS_ERROR_INIT, DWORD{0});
-        channel = std::make_shared<Channel>(engine.NewHandle(), isMusic, std::move(decoder),
-                                            engine.Rate(), engine.LatencyFrames(),
-                                            !engine.NoSound());
+        channel =
+            std::make_shared<Channel>(engine.NewHandle(), isMusic, std::move(decoder),
+                                      engine.Rate(), engine.LatencyFrames(), !engine.NoSound());
     }
     channel->FillOnce(engine.Lock());
     std::lock_guard<std::mutex> guard(engine.Lock());
@@ -189,8 +189,7 @@ BOOL BASS_SetVolume(float volume) {
     return Succeed(Yes);
 }
 
-HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
-                              DWORD flags) {
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
     {
         Engine& engine = TheEngine();
         std::lock_guard<std::mutex> guard(engine.Lock());

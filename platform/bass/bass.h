@@ -72,7 +72,8 @@ float BASS_GetVolume();
 BOOL BASS_SetVolume(float volume);
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
-HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq);
+HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags,
+                      DWORD freq);
 BOOL BASS_StreamFree(HSTREAM handle);
 BOOL BASS_MusicFree(HMUSIC handle);
 
@@ -80,10 +81,10 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 BOOL BASS_ChannelPause(DWORD handle);
 BOOL BASS_ChannelStop(DWORD handle);
 DWORD BASS_ChannelIsActive(DWORD handle);
-QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);   // (QWORD)-1 on error
-QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);     // (QWORD)-1 on error
-double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos); // negative on error
-QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos); // (QWORD)-1 on error
+QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);    // (QWORD)-1 on error
+QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);      // (QWORD)-1 on error
+double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);  // negative on error
+QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos);  // (QWORD)-1 on error
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 // BASS_DATA_FFT2048 fills 1024 floats; (DWORD)-1 on error, leaving buffer as it was.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);

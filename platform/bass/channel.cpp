@@ -16,8 +16,8 @@ size_t RingFramesFor(int rate, bool decodeAhead) {
 
 }  // namespace
 
-Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder,
-                 int outputRate, int latencyFrames, bool decodeAhead)
+Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder, int outputRate,
+                 int latencyFrames, bool decodeAhead)
     : handle_(handle),
       isMusic_(isMusic),
       rate_(decoder->Rate()),
@@ -150,8 +150,8 @@ bool Channel::Pop(float& left, float& right) {
 
 bool Channel::Mix(float* out, size_t frames, bool accumulate) {
     if (transport_ != Transport::Playing) return false;
-    const size_t mixed = step_ == 1.0 ? MixSameRate(out, frames, accumulate)
-                                      : MixResampled(out, frames, accumulate);
+    const size_t mixed =
+        step_ == 1.0 ? MixSameRate(out, frames, accumulate) : MixResampled(out, frames, accumulate);
     if (mixed < frames) {
         if (!accumulate) std::fill(out + 2 * mixed, out + 2 * frames, 0.0f);
         RunDry(frames - mixed);

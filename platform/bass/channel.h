@@ -79,9 +79,9 @@ private:
     const int rate_;
     const int channels_;
     const uint64_t length_;
-    const double step_;          // channel frames per output frame
-    const size_t latencyFrames_; // output frames between the mixer and the ear
-    const size_t stallGiveUp_;   // in output frames
+    const double step_;           // channel frames per output frame
+    const size_t latencyFrames_;  // output frames between the mixer and the ear
+    const size_t stallGiveUp_;    // in output frames
 
     // Decode lock.
     std::mutex decodeLock_;
@@ -95,15 +95,15 @@ private:
     bool reachedEnd_ = false;
     bool stalled_ = false;
     Feed feed_ = Feed::Flowing;
-    size_t stalledFrames_ = 0;   // output frames stalled while the decoder fails
-    size_t drainedFrames_ = 0;   // output frames played since the last decoded frame
-    std::vector<float> ring_;    // stereo frames: HistoryFrames heard, then those to come
+    size_t stalledFrames_ = 0;  // output frames stalled while the decoder fails
+    size_t drainedFrames_ = 0;  // output frames played since the last decoded frame
+    std::vector<float> ring_;   // stereo frames: HistoryFrames heard, then those to come
     size_t ringFrames_;
     size_t ringRead_ = 0;
     size_t ringCount_ = 0;
-    uint64_t consumed_ = 0;      // frames taken by the mixer
-    uint64_t base_ = 0;          // frame of the last reposition
-    double frac_ = 0.0;          // resampler phase between current_ and next_
+    uint64_t consumed_ = 0;  // frames taken by the mixer
+    uint64_t base_ = 0;      // frame of the last reposition
+    double frac_ = 0.0;      // resampler phase between current_ and next_
     bool primed_ = false;
     float current_[2] = {0, 0};
     float next_[2] = {0, 0};

@@ -19,8 +19,7 @@ using ModulePtr = std::unique_ptr<openmpt_module, ModuleDeleter>;
 
 class OpenmptDecoder final : public Decoder {
 public:
-    OpenmptDecoder(ModulePtr module, int rate)
-        : module_(std::move(module)), rate_(rate) {
+    OpenmptDecoder(ModulePtr module, int rate) : module_(std::move(module)), rate_(rate) {
         double seconds = openmpt_module_get_duration_seconds(module_.get());
         length_ = seconds > 0 ? static_cast<uint64_t>(std::floor(seconds * rate_)) : 0;
     }
@@ -40,8 +39,8 @@ public:
             return read;
         }
         size_t wanted = static_cast<size_t>(std::min<uint64_t>(maxFrames, length_ - rendered_));
-        read.frames = openmpt_module_read_interleaved_float_stereo(module_.get(), rate_, wanted,
-                                                                   out);
+        read.frames =
+            openmpt_module_read_interleaved_float_stereo(module_.get(), rate_, wanted, out);
         rendered_ += read.frames;
         if (read.frames == 0) read.status = ReadStatus::End;
         return read;
@@ -77,10 +76,10 @@ private:
 bool LooksLikeModule(Source& source) {
     std::vector<uint8_t> head = source.Head(openmpt_probe_file_header_get_recommended_size());
     if (head.empty()) return false;
-    int result = openmpt_probe_file_header(
-        OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
-        static_cast<uint64_t>(source.Size()), openmpt_log_func_silent, nullptr,
-        openmpt_error_func_ignore, nullptr, nullptr, nullptr);
+    int result =
+        openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
+                                  static_cast<uint64_t>(source.Size()), openmpt_log_func_silent,
+                                  nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr);
     return result == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
 }
 

@@ -14,8 +14,8 @@ bool LooksLikeModule(Source& source);
 
 struct ModuleOptions {
     int rate = 44100;
-    bool ramps = true;          // soften volume changes (no clicks)
-    bool resetOnSeek = false;   // stop every note when the position moves
+    bool ramps = true;         // soften volume changes (no clicks)
+    bool resetOnSeek = false;  // stop every note when the position moves
 };
 
 // A decoder for source, or nothing when it is not a module libopenmpt can load.

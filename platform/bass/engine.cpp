@@ -30,9 +30,11 @@ void ReportNoOutput(const std::string& reason) {
                      "veltra: the sound output SDL_AUDIODRIVER=%s could not be opened (%s)\n",
                      chosen, reason.c_str());
     } else {
-        std::fprintf(stderr, "veltra: no sound output could be opened: no sound server "
-                             "(PulseAudio or PipeWire) answered and no sound card could be used "
-                             "directly (%s)\n", reason.c_str());
+        std::fprintf(stderr,
+                     "veltra: no sound output could be opened: no sound server "
+                     "(PulseAudio or PipeWire) answered and no sound card could be used "
+                     "directly (%s)\n",
+                     reason.c_str());
     }
     std::fflush(stderr);
 }
@@ -137,8 +139,9 @@ std::shared_ptr<Channel> Engine::Find(uint32_t handle) const {
 }
 
 std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
-    auto found = std::find_if(channels_.begin(), channels_.end(),
-                              [handle](const auto& channel) { return channel->Handle() == handle; });
+    auto found = std::find_if(channels_.begin(), channels_.end(), [handle](const auto& channel) {
+        return channel->Handle() == handle;
+    });
     if (found == channels_.end()) return nullptr;
     std::shared_ptr<Channel> channel = std::move(*found);
     channels_.erase(found);
@@ -192,8 +195,8 @@ void Engine::FeedLoop() {
 
 void Engine::FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames) {
     // Two frames more than the block needs: the resampler looks one frame ahead.
-    const double needed = std::ceil(static_cast<double>(outputFrames) * channel->Rate() /
-                                    rate_) + 2;
+    const double needed =
+        std::ceil(static_cast<double>(outputFrames) * channel->Rate() / rate_) + 2;
     while (true) {
         {
             std::lock_guard<std::mutex> guard(lock_);

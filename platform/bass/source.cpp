@@ -55,8 +55,8 @@ Source::~Source() {
 
 int64_t Source::ReadAt(int64_t pos, void* buffer, size_t count) {
     if (pos >= size_ || count == 0) return 0;
-    const size_t wanted = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
+    const size_t wanted =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
     if (fd_ < 0) {
         std::memcpy(buffer, memory_.data() + pos, wanted);
         return static_cast<int64_t>(wanted);

@@ -27,10 +27,14 @@ std::string ShownText(const std::string& text) {
 
 GtkMessageType MessageTypeOf(unsigned type) {
     switch (type & 0xF0) {
-    case MB_ICONERROR: return GTK_MESSAGE_ERROR;
-    case MB_ICONWARNING: return (type & 0xF) == MB_YESNO ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING;
-    case MB_ICONINFORMATION: return GTK_MESSAGE_INFO;
-    default: return GTK_MESSAGE_OTHER;
+        case MB_ICONERROR:
+            return GTK_MESSAGE_ERROR;
+        case MB_ICONWARNING:
+            return (type & 0xF) == MB_YESNO ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_WARNING;
+        case MB_ICONINFORMATION:
+            return GTK_MESSAGE_INFO;
+        default:
+            return GTK_MESSAGE_OTHER;
     }
 }
 
@@ -38,8 +42,10 @@ void EchoToStandardError(const std::string& text, const std::string& caption) {
     std::string shown = ShownText(text);
     for (char& c : shown)
         if (c == '\n') c = ' ';
-    if (caption.empty()) fprintf(stderr, "veltra: %s\n", shown.c_str());
-    else fprintf(stderr, "veltra: %s: %s\n", caption.c_str(), shown.c_str());
+    if (caption.empty())
+        fprintf(stderr, "veltra: %s\n", shown.c_str());
+    else
+        fprintf(stderr, "veltra: %s: %s\n", caption.c_str(), shown.c_str());
     fflush(stderr);
 }
 

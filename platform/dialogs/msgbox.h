@@ -23,7 +23,8 @@ constexpr int IDNO = 7;
 int MessageBox(const std::string& text, const std::string& caption, unsigned type);
 
 // Test hook: when set, MessageBox calls it instead of showing anything.
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+using MessageBoxHook =
+    std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace dialogs

@@ -101,8 +101,8 @@ std::unique_ptr<Font> Font::Create(int32_t height, int32_t weight, const std::st
             font->Advances[code] = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
     }
     const int32_t averageUnits = AverageWidthUnits(face);
-    metrics.AveCharWidth =
-        averageUnits > 0 ? Scale(averageUnits, font->Ppem, units) : font->Advances[static_cast<unsigned char>('x')];
+    metrics.AveCharWidth = averageUnits > 0 ? Scale(averageUnits, font->Ppem, units)
+                                            : font->Advances[static_cast<unsigned char>('x')];
     return font;
 }
 

@@ -39,7 +39,7 @@ bool SameName(const std::string& a, const std::string& b) {
 std::optional<Lines> ReadLines(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<uint64_t>(info.st_size) > MaxFileSize) {
         close(fd);
@@ -113,7 +113,7 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
     if (fd < 0) return false;
     std::string tempName(pattern.data());
 
-    struct stat old{};
+    struct stat old {};
     mode_t mode = 0644;
     if (stat(file.c_str(), &old) == 0) mode = old.st_mode & 07777;
     fchmod(fd, mode);
@@ -122,8 +122,10 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
     size_t done = 0;
     while (ok && done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
@@ -159,8 +161,8 @@ std::optional<std::string> ReadValue(const std::string& file, const std::string&
     return std::nullopt;
 }
 
-std::string GetString(const std::string& file, const std::string& section,
-                      const std::string& key, const std::string& fallback) {
+std::string GetString(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& fallback) {
     return ReadValue(file, section, key).value_or(fallback);
 }
 
@@ -192,7 +194,7 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     if (section.find(']') != std::string::npos || key.find('=') != std::string::npos) return false;
 
     Lines lines;
-    struct stat info{};
+    struct stat info {};
     if (stat(file.c_str(), &info) == 0) {
         std::optional<Lines> existing = ReadLines(file);
         if (!existing) return false;  // never replace a file we could not read whole

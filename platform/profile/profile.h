@@ -20,8 +20,8 @@ std::optional<std::string> ReadValue(const std::string& file, const std::string&
                                      const std::string& key, size_t maxChars = 4095);
 
 // GetPrivateProfileString: the value, or fallback when the key is missing.
-std::string GetString(const std::string& file, const std::string& section,
-                      const std::string& key, const std::string& fallback);
+std::string GetString(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& fallback);
 
 // GetPrivateProfileInt: fallback for a missing or empty value, 0 for a value that
 // does not start with a number, else the number the value starts with.

@@ -25,8 +25,10 @@ bool FindResource(int id, Resource& out) {
 }
 
 void HideResource(int id, bool hidden) {
-    if (hidden) Hidden().insert(id);
-    else Hidden().erase(id);
+    if (hidden)
+        Hidden().insert(id);
+    else
+        Hidden().erase(id);
 }
 
 }  // namespace res

@@ -25,7 +25,9 @@ volatile sig_atomic_t CloseSignalled = 0;
 int SignalPipe[2] = {-1, -1};
 DisplayLostHandler OnDisplayLost = nullptr;
 
-SDL_Window* WindowOf(HWND handle) { return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr; }
+SDL_Window* WindowOf(HWND handle) {
+    return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr;
+}
 
 intptr_t PackPoint(int x, int y) {
     // Two unsigned 16-bit halves, as the window system packs them.
@@ -48,62 +50,65 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     SDL_Window* w = SDL_GetWindowFromID(e.windowID);
     if (!w) return;
     switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        Post(handle, WM_CLOSE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        // A minimised window reports a zero client size and the minimised flag.
-        Post(handle, WM_SIZE, 0, 0);
-        Post(handle, WM_ACTIVATE, 1u << 16, 0);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        Post(handle, WM_ACTIVATE, 1, 0);
-        PostSize(handle, w);
-        break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        PostSize(handle, w);
-        break;
-    default:
-        break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Post(handle, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            // A minimised window reports a zero client size and the minimised flag.
+            Post(handle, WM_SIZE, 0, 0);
+            Post(handle, WM_ACTIVATE, 1u << 16, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            Post(handle, WM_ACTIVATE, 1, 0);
+            PostSize(handle, w);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            PostSize(handle, w);
+            break;
+        default:
+            break;
     }
 }
 
 void TranslateEvent(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_WINDOWEVENT:
-        TranslateWindowEvent(e.window);
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        // Keys pressed with Alt held are system keys and never reach the program.
-        if (e.key.keysym.mod & KMOD_ALT) break;
-        int vk = VirtualKeyOf(e.key.keysym);
-        if (vk == 0) break;
-        Post(e.key.windowID, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(vk), 0);
-        break;
-    }
-    case SDL_MOUSEMOTION:
-        Post(e.motion.windowID, WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) break;
-        Post(e.button.windowID, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-             e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0, PackPoint(e.button.x, e.button.y));
-        break;
-    case SDL_MOUSEWHEEL: {
-        int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        if (steps == 0) break;
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        int wx = 0, wy = 0;
-        if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID)) SDL_GetWindowPosition(w, &wx, &wy);
-        uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
-        Post(e.wheel.windowID, WM_MOUSEWHEEL, static_cast<uintptr_t>(delta) << 16, PackPoint(x + wx, y + wy));
-        break;
-    }
-    default:
-        break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            // Keys pressed with Alt held are system keys and never reach the program.
+            if (e.key.keysym.mod & KMOD_ALT) break;
+            int vk = VirtualKeyOf(e.key.keysym);
+            if (vk == 0) break;
+            Post(e.key.windowID, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP,
+                 static_cast<uintptr_t>(vk), 0);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            Post(e.motion.windowID, WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            Post(e.button.windowID, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                 e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0, PackPoint(e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (steps == 0) break;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            int wx = 0, wy = 0;
+            if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID))
+                SDL_GetWindowPosition(w, &wx, &wy);
+            uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
+            Post(e.wheel.windowID, WM_MOUSEWHEEL, static_cast<uintptr_t>(delta) << 16,
+                 PackPoint(x + wx, y + wy));
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -154,11 +159,13 @@ void ReportNoDisplay(const char* detail) {
     const char* x11 = Variable("DISPLAY");
     const char* wayland = Variable("WAYLAND_DISPLAY");
     if (!x11 && !wayland) {
-        fprintf(stderr, "veltra: there is no graphical display to open the window on: DISPLAY "
-                        "is not set (start the player from a desktop session)\n");
+        fprintf(stderr,
+                "veltra: there is no graphical display to open the window on: DISPLAY "
+                "is not set (start the player from a desktop session)\n");
     } else {
-        fprintf(stderr, "veltra: the graphical display %s could not be opened; is the display "
-                        "server running, and may this user connect to it? (%s)\n",
+        fprintf(stderr,
+                "veltra: the graphical display %s could not be opened; is the display "
+                "server running, and may this user connect to it? (%s)\n",
                 x11 ? x11 : wayland, detail);
     }
     fflush(stderr);
@@ -226,7 +233,8 @@ HWND CreateWindow(const std::string& title, int width, int height, bool fullscre
     if (!InitVideo()) return 0;
     SetColourBits(colorBits);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    flags |= fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
+    flags |=
+        fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
     SDL_Window* w = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
     if (!w) {
         fprintf(stderr, "veltra: the window could not be created: %s\n", SDL_GetError());
@@ -282,7 +290,9 @@ void CentreWindow(HWND handle) {
     int top = 0, left = 0, bottom = 0, right = 0;
     for (int tries = 0; tries < 30; ++tries) {
         SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) break;
+        if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 &&
+            top + left + bottom + right > 0)
+            break;
         SDL_Delay(10);
     }
     SDL_Rect screen{};
@@ -319,8 +329,10 @@ void SwapBuffers(HWND handle) {
 bool PeekMessage(MSG& message) {
     if (CloseSignalled) {
         CloseSignalled = 0;
-        if (MainWindow) Post(MainWindow, WM_CLOSE, 0, 0);
-        else PostQuitMessage(0);
+        if (MainWindow)
+            Post(MainWindow, WM_CLOSE, 0, 0);
+        else
+            PostQuitMessage(0);
     }
     if (Queue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
@@ -362,8 +374,9 @@ bool GetCursorPos(int& x, int& y) {
 }
 
 void InstallSignalHandlers() {
-    if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) SignalPipe[0] = SignalPipe[1] = -1;
-    struct sigaction action{};
+    if (SignalPipe[0] < 0 && pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        SignalPipe[0] = SignalPipe[1] = -1;
+    struct sigaction action {};
     action.sa_handler = OnCloseSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

@@ -11,16 +11,17 @@
 namespace window {
 
 enum : uint32_t {
-    WM_SIZE = 0x0005,        // lParam: width | height << 16
-    WM_ACTIVATE = 0x0006,    // wParam high half: 1 while minimised
-    WM_CLOSE = 0x0010,       // close button, Alt+F4, the window manager, SIGINT/SIGTERM/SIGHUP
-    WM_QUIT = 0x0012,        // from PostQuitMessage
-    WM_KEYDOWN = 0x0100,     // wParam: virtual-key code; auto-repeat sends it again
+    WM_SIZE = 0x0005,      // lParam: width | height << 16
+    WM_ACTIVATE = 0x0006,  // wParam high half: 1 while minimised
+    WM_CLOSE = 0x0010,     // close button, Alt+F4, the window manager, SIGINT/SIGTERM/SIGHUP
+    WM_QUIT = 0x0012,      // from PostQuitMessage
+    WM_KEYDOWN = 0x0100,   // wParam: virtual-key code; auto-repeat sends it again
     WM_KEYUP = 0x0101,
-    WM_MOUSEMOVE = 0x0200,   // lParam: client x | y << 16
+    WM_MOUSEMOVE = 0x0200,  // lParam: client x | y << 16
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
-    WM_MOUSEWHEEL = 0x020A,  // wParam high half: signed delta, 120 a notch; lParam: screen x | y << 16
+    WM_MOUSEWHEEL =
+        0x020A,  // wParam high half: signed delta, 120 a notch; lParam: screen x | y << 16
 };
 
 struct MSG {

@@ -24,7 +24,6 @@ protected:
         return static_cast<int>(
             std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; }));
     }
-
 };
 
 // X and Y are RandomScale(16) - 8: -8 plus a whole number of 0.16 steps, 0..99.

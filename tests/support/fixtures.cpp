@@ -71,13 +71,14 @@ constexpr int Rows = 64;
 constexpr int Speed = 6;
 constexpr int Tempo = 125;
 constexpr int KickEvery = 4;
-constexpr int SampleRate = 8363;   // the rate C-4 (C-2 in MOD) plays a sample at
-constexpr int SampleFrames = 2000; // about 0.24 s
+constexpr int SampleRate = 8363;    // the rate C-4 (C-2 in MOD) plays a sample at
+constexpr int SampleFrames = 2000;  // about 0.24 s
 
 std::vector<int8_t> KickSample() {
     std::vector<int8_t> sample(SampleFrames);
     for (int i = 0; i < SampleFrames; ++i) {
-        sample[i] = static_cast<int8_t>(std::lround(Kick(static_cast<double>(i) / SampleRate) * 120));
+        sample[i] =
+            static_cast<int8_t>(std::lround(Kick(static_cast<double>(i) / SampleRate) * 120));
     }
     return sample;
 }
@@ -85,15 +86,26 @@ std::vector<int8_t> KickSample() {
 class Bytes {
 public:
     void U8(int v) { data.push_back(static_cast<uint8_t>(v)); }
-    void U16LE(int v) { U8(v & 0xFF); U8((v >> 8) & 0xFF); }
-    void U16BE(int v) { U8((v >> 8) & 0xFF); U8(v & 0xFF); }
-    void U32LE(uint32_t v) { U16LE(v & 0xFFFF); U16LE(v >> 16); }
+    void U16LE(int v) {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U16BE(int v) {
+        U8((v >> 8) & 0xFF);
+        U8(v & 0xFF);
+    }
+    void U32LE(uint32_t v) {
+        U16LE(v & 0xFFFF);
+        U16LE(v >> 16);
+    }
     void Text(const char* text, size_t width) {
         size_t n = std::strlen(text);
         for (size_t i = 0; i < width; ++i) U8(i < n ? text[i] : 0);
     }
     void Zeros(size_t n) { data.insert(data.end(), n, 0); }
-    void PadTo(size_t size) { if (data.size() < size) Zeros(size - data.size()); }
+    void PadTo(size_t size) {
+        if (data.size() < size) Zeros(size - data.size());
+    }
     void SetU16LE(size_t at, int v) {
         data[at] = static_cast<uint8_t>(v & 0xFF);
         data[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
@@ -108,10 +120,10 @@ std::vector<uint8_t> MakeMod(int orders) {
     for (int s = 0; s < 31; ++s) {
         b.Text(s == 0 ? "kick" : "", 22);
         b.U16BE(s == 0 ? SampleFrames / 2 : 0);  // length in words
-        b.U8(0);                                   // finetune
-        b.U8(s == 0 ? 64 : 0);                     // volume
-        b.U16BE(0);                                // loop start
-        b.U16BE(1);                                // loop length 1: no loop
+        b.U8(0);                                 // finetune
+        b.U8(s == 0 ? 64 : 0);                   // volume
+        b.U16BE(0);                              // loop start
+        b.U16BE(1);                              // loop length 1: no loop
     }
     b.U8(orders);
     b.U8(127);
@@ -123,7 +135,7 @@ std::vector<uint8_t> MakeMod(int orders) {
             const bool kick = channel == 0 && row % KickEvery == 0;
             b.U8(kick ? (period >> 8) : 0);  // sample 1: high nibble 0
             b.U8(kick ? (period & 0xFF) : 0);
-            b.U8(kick ? 0x10 : 0);           // low nibble of the sample number
+            b.U8(kick ? 0x10 : 0);  // low nibble of the sample number
             b.U8(0);
         }
     }
@@ -138,16 +150,16 @@ std::vector<uint8_t> MakeXm(int orders) {
     b.U8(0x1A);
     b.Text("veltra fixtures", 20);
     b.U16LE(0x0104);
-    b.U32LE(276);        // header size, counted from this field
-    b.U16LE(orders);     // song length
-    b.U16LE(0);          // restart position
-    b.U16LE(4);          // channels
-    b.U16LE(1);          // patterns
-    b.U16LE(1);          // instruments
-    b.U16LE(1);          // linear frequency table
+    b.U32LE(276);     // header size, counted from this field
+    b.U16LE(orders);  // song length
+    b.U16LE(0);       // restart position
+    b.U16LE(4);       // channels
+    b.U16LE(1);       // patterns
+    b.U16LE(1);       // instruments
+    b.U16LE(1);       // linear frequency table
     b.U16LE(Speed);
     b.U16LE(Tempo);
-    b.Zeros(256);        // orders: pattern 0 throughout
+    b.Zeros(256);  // orders: pattern 0 throughout
     // Pattern 0, packed: 0x80 alone is an empty cell; 0x83 a note and an instrument.
     Bytes cells;
     for (int row = 0; row < Rows; ++row) {
@@ -171,18 +183,18 @@ std::vector<uint8_t> MakeXm(int orders) {
     b.U32LE(263);
     b.Text("kick", 22);
     b.U8(0);
-    b.U16LE(1);          // samples
-    b.U32LE(40);         // sample header size
+    b.U16LE(1);   // samples
+    b.U32LE(40);  // sample header size
     b.PadTo(instrument + 263);
     std::vector<int8_t> sample = KickSample();
     b.U32LE(SampleFrames);
     b.U32LE(0);
     b.U32LE(0);
-    b.U8(64);            // volume
-    b.U8(0);             // finetune
-    b.U8(0);             // no loop, 8-bit
-    b.U8(128);           // panning
-    b.U8(0);             // relative note
+    b.U8(64);   // volume
+    b.U8(0);    // finetune
+    b.U8(0);    // no loop, 8-bit
+    b.U8(128);  // panning
+    b.U8(0);    // relative note
     b.U8(0);
     b.Text("kick", 22);
     int8_t previous = 0;  // sample data is stored as differences
@@ -197,26 +209,26 @@ std::vector<uint8_t> MakeS3m(int orders) {
     Bytes b;
     b.Text("veltra beat", 28);
     b.U8(0x1A);
-    b.U8(16);            // type: ScreamTracker 3 module
+    b.U8(16);  // type: ScreamTracker 3 module
     b.U16LE(0);
     const int orderCount = orders + 1 + (orders + 1) % 2;  // even, ending in 255
     b.U16LE(orderCount);
-    b.U16LE(1);          // instruments
-    b.U16LE(1);          // patterns
-    b.U16LE(0);          // flags
-    b.U16LE(0x1320);     // made with ScreamTracker 3.20
-    b.U16LE(2);          // samples are unsigned
+    b.U16LE(1);       // instruments
+    b.U16LE(1);       // patterns
+    b.U16LE(0);       // flags
+    b.U16LE(0x1320);  // made with ScreamTracker 3.20
+    b.U16LE(2);       // samples are unsigned
     b.Text("SCRM", 4);
-    b.U8(64);            // global volume
+    b.U8(64);  // global volume
     b.U8(Speed);
     b.U8(Tempo);
-    b.U8(0xB0);          // stereo, master volume 48
+    b.U8(0xB0);  // stereo, master volume 48
     b.U8(0);
-    b.U8(0);             // no panning table
+    b.U8(0);  // no panning table
     b.Zeros(8);
     b.U16LE(0);
-    b.U8(0);             // channel 1: left 1
-    b.U8(8);             // channel 2: right 1
+    b.U8(0);  // channel 1: left 1
+    b.U8(8);  // channel 2: right 1
     for (int c = 2; c < 32; ++c) b.U8(255);
     for (int i = 0; i < orderCount; ++i) b.U8(i < orders ? 0 : 255);
     const size_t instrumentPointer = b.data.size();
@@ -227,7 +239,7 @@ std::vector<uint8_t> MakeS3m(int orders) {
 
     const size_t instrument = b.data.size();
     b.SetU16LE(instrumentPointer, static_cast<int>(instrument / 16));
-    b.U8(1);             // a sample
+    b.U8(1);  // a sample
     b.Text("kick.smp", 12);
     const size_t memseg = b.data.size();
     b.Zeros(3);
@@ -237,7 +249,7 @@ std::vector<uint8_t> MakeS3m(int orders) {
     b.U8(64);
     b.U8(0);
     b.U8(0);
-    b.U8(0);             // no loop, mono, 8-bit
+    b.U8(0);  // no loop, mono, 8-bit
     b.U32LE(SampleRate);
     b.Zeros(12);
     b.Text("kick", 28);
@@ -253,7 +265,7 @@ std::vector<uint8_t> MakeS3m(int orders) {
             rows.U8(0x40);  // C-4
             rows.U8(1);
         }
-        rows.U8(0);         // end of row
+        rows.U8(0);  // end of row
     }
     b.U16LE(static_cast<int>(rows.data.size()) + 2);
     b.data.insert(b.data.end(), rows.data.begin(), rows.data.end());
@@ -268,7 +280,8 @@ std::vector<uint8_t> MakeS3m(int orders) {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out.flush());
 }
 
@@ -276,8 +289,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
 
 bool IsToneExtension(const std::string& path) { return SndfileFormat(Extension(path)) != 0; }
 
-bool WriteTone(const std::string& path, double seconds, double freqHz, double amplitude,
-               int rate, int channels) {
+bool WriteTone(const std::string& path, double seconds, double freqHz, double amplitude, int rate,
+               int channels) {
     return WriteSignal(path, seconds, rate, channels, [=](double t) {
         return amplitude * std::sin(2 * std::numbers::pi * freqHz * t);
     });
@@ -320,7 +333,8 @@ bool WriteRandomBytes(const std::string& path, size_t count, uint32_t seed) {
 bool WriteTruncatedCopy(const std::string& source, const std::string& target, size_t bytes) {
     std::ifstream in(source, std::ios::binary);
     if (!in) return false;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     data.resize(std::min(bytes, data.size()));
     return WriteFile(target, data);
 }

@@ -3,8 +3,8 @@
 // Link the test with PkgConfig::SDL2 and OpenGL::GL.
 #pragma once
 
-#include <SDL.h>
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <cstdint>
 #include <stdexcept>

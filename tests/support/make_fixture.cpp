@@ -30,14 +30,22 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage();
         const char* name = argv[i];
         const char* value = argv[++i];
-        if (std::strcmp(name, "--seconds") == 0) seconds = std::atof(value);
-        else if (std::strcmp(name, "--freq") == 0) freq = std::atof(value);
-        else if (std::strcmp(name, "--amplitude") == 0) amplitude = std::atof(value);
-        else if (std::strcmp(name, "--beat") == 0) beat = std::atof(value);
-        else if (std::strcmp(name, "--rate") == 0) rate = std::atoi(value);
-        else if (std::strcmp(name, "--channels") == 0) channels = std::atoi(value);
-        else if (std::strcmp(name, "--orders") == 0) orders = std::atoi(value);
-        else return Usage();
+        if (std::strcmp(name, "--seconds") == 0)
+            seconds = std::atof(value);
+        else if (std::strcmp(name, "--freq") == 0)
+            freq = std::atof(value);
+        else if (std::strcmp(name, "--amplitude") == 0)
+            amplitude = std::atof(value);
+        else if (std::strcmp(name, "--beat") == 0)
+            beat = std::atof(value);
+        else if (std::strcmp(name, "--rate") == 0)
+            rate = std::atoi(value);
+        else if (std::strcmp(name, "--channels") == 0)
+            channels = std::atoi(value);
+        else if (std::strcmp(name, "--orders") == 0)
+            orders = std::atoi(value);
+        else
+            return Usage();
     }
     bool ok = false;
     if (fixtures::IsModuleExtension(path)) {

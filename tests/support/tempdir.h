@@ -10,7 +10,8 @@
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "veltra-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "veltra-test-XXXXXX").string();
         Path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempDir() {

@@ -3,13 +3,12 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
-#include <libopenmpt/libopenmpt.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -18,9 +17,9 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr size_t FftFrames = 2048;
-constexpr size_t LowBins = 101;      // the figure's bins 0..100, 0 to about 2.2 kHz
-constexpr size_t BassBins = 10;      // bins 0..9, up to about 200 Hz
-constexpr size_t FrameStep = 735;    // one 60 fps frame at 44.1 kHz
+constexpr size_t LowBins = 101;    // the figure's bins 0..100, 0 to about 2.2 kHz
+constexpr size_t BassBins = 10;    // bins 0..9, up to about 200 Hz
+constexpr size_t FrameStep = 735;  // one 60 fps frame at 44.1 kHz
 constexpr float PeakDecay = 0.03f;
 
 std::filesystem::path DemoPath() {
@@ -58,7 +57,8 @@ std::vector<float> Render(openmpt::module& module, double seconds) {
 class Spectrum {
 public:
     Spectrum()
-        : in_(fftwf_alloc_real(FftFrames)), out_(fftwf_alloc_complex(FftFrames / 2 + 1)),
+        : in_(fftwf_alloc_real(FftFrames)),
+          out_(fftwf_alloc_complex(FftFrames / 2 + 1)),
           plan_(fftwf_plan_dft_r2c_1d(FftFrames, in_, out_, FFTW_ESTIMATE)) {}
     ~Spectrum() {
         fftwf_destroy_plan(plan_);
@@ -71,7 +71,8 @@ public:
     // Magnitudes of the 2048 frames that end at frame end (zeros before the start).
     std::vector<float> At(const std::vector<float>& stereo, size_t end) {
         for (size_t n = 0; n < FftFrames; ++n) {
-            long frame = static_cast<long>(end) - static_cast<long>(FftFrames) + static_cast<long>(n);
+            long frame =
+                static_cast<long>(end) - static_cast<long>(FftFrames) + static_cast<long>(n);
             float mono = frame < 0 ? 0.0f : 0.5f * (stereo[2 * frame] + stereo[2 * frame + 1]);
             double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / FftFrames);
             in_[n] = mono * static_cast<float>(hann);
@@ -154,7 +155,8 @@ TEST(Demo, NeverClipsAndIsNeverSilentForASecond) {
     EXPECT_GT(peak, 0.3f);
     for (size_t second = 0; second + 1 <= stereo.size() / 2 / Rate; ++second) {
         double sum = 0.0;
-        for (size_t i = 2 * second * Rate; i < 2 * (second + 1) * Rate; ++i) sum += stereo[i] * stereo[i];
+        for (size_t i = 2 * second * Rate; i < 2 * (second + 1) * Rate; ++i)
+            sum += stereo[i] * stereo[i];
         double rms = std::sqrt(sum / (2.0 * Rate));
         EXPECT_GT(rms, 0.03) << "second " << second;
     }

@@ -8,13 +8,13 @@
 
 TEST(IniPath, ReplacesTheExtensionBesideTheExecutable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/opt/veltra/veltra", "/opt/veltra/veltra.ini"},      // no extension
+        {"/opt/veltra/veltra", "/opt/veltra/veltra.ini"},  // no extension
         {"/x/a.b", "/x/a.ini"},
-        {"/x/a.b.exe", "/x/a.b.ini"},                          // several dots
+        {"/x/a.b.exe", "/x/a.b.ini"},  // several dots
         {"/apps/My Player.final.bin", "/apps/My Player.final.ini"},
-        {"/x/.hidden", "/x/.hidden.ini"},                      // leading dot only
-        {"/veltra", "/veltra.ini"},                            // root folder
-        {"/dir.d/veltra", "/dir.d/veltra.ini"},                // a dot in the folder only
+        {"/x/.hidden", "/x/.hidden.ini"},        // leading dot only
+        {"/veltra", "/veltra.ini"},              // root folder
+        {"/dir.d/veltra", "/dir.d/veltra.ini"},  // a dot in the folder only
     };
     for (const auto& [exe, ini] : cases) EXPECT_EQ(IniPathFor(exe), ini) << exe;
 }

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes = xm::Encode(song::DemoTune());
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
         std::fprintf(stderr, "make-demo: cannot write %s\n", argv[1]);

@@ -9,13 +9,31 @@ namespace {
 
 // Instruments, 1-based as the pattern cells name them.
 enum InstrumentId : uint8_t {
-    KickSound = 1, ClapSound, ClosedHatSound, OpenHatSound, BassSound, PadSound, ArpSound, LeadSound
+    KickSound = 1,
+    ClapSound,
+    ClosedHatSound,
+    OpenHatSound,
+    BassSound,
+    PadSound,
+    ArpSound,
+    LeadSound
 };
 
 // Channels; the last one is free, since FastTracker 2 wants an even channel count.
 enum : int {
-    KickChannel, ClapChannel, HatChannel, BassChannel, PadChannel1, PadChannel2, PadChannel3,
-    ArpChannel, LeadChannel, FillChannel, KickLayerChannel, SpareChannel, ChannelCount
+    KickChannel,
+    ClapChannel,
+    HatChannel,
+    BassChannel,
+    PadChannel1,
+    PadChannel2,
+    PadChannel3,
+    ArpChannel,
+    LeadChannel,
+    FillChannel,
+    KickLayerChannel,
+    SpareChannel,
+    ChannelCount
 };
 
 constexpr int RowsPerBeat = 4;
@@ -54,10 +72,9 @@ struct MelodyNote {
 
 // A stepwise line over the four chords.
 const MelodyNote Melody[] = {
-    {0, N(E, 5), 6},  {6, N(D, 5), 2},  {8, N(C, 5), 4},  {12, N(D, 5), 4},
-    {16, N(C, 5), 6}, {22, N(A, 4), 2}, {24, N(A, 4), 4}, {28, N(C, 5), 4},
-    {32, N(E, 5), 6}, {38, N(D, 5), 2}, {40, N(E, 5), 4}, {44, N(G, 5), 4},
-    {48, N(D, 5), 8}, {56, N(B, 4), 4}, {60, N(D, 5), 3},
+    {0, N(E, 5), 6},  {6, N(D, 5), 2},  {8, N(C, 5), 4},  {12, N(D, 5), 4}, {16, N(C, 5), 6},
+    {22, N(A, 4), 2}, {24, N(A, 4), 4}, {28, N(C, 5), 4}, {32, N(E, 5), 6}, {38, N(D, 5), 2},
+    {40, N(E, 5), 4}, {44, N(G, 5), 4}, {48, N(D, 5), 8}, {56, N(B, 4), 4}, {60, N(D, 5), 3},
 };
 
 // ---- Instruments ----
@@ -91,12 +108,12 @@ xm::Instrument MakeInstrument(const char* name, const synth::Sound& sound, doubl
 std::vector<xm::Instrument> Instruments() {
     std::vector<xm::Instrument> list;
     const int drumNote = N(C, 4);
-    list.push_back(MakeInstrument("kick", synth::Kick(DrumRate / 2), DrumRate / 2, drumNote,
-                                  false, 64, 128));
-    list.push_back(MakeInstrument("clap", synth::Clap(DrumRate), DrumRate, drumNote, true, 40,
-                                  120));
-    list.push_back(MakeInstrument("closed hat", synth::HiHat(DrumRate, 0.025), DrumRate,
-                                  drumNote, true, 30, 150));
+    list.push_back(
+        MakeInstrument("kick", synth::Kick(DrumRate / 2), DrumRate / 2, drumNote, false, 64, 128));
+    list.push_back(
+        MakeInstrument("clap", synth::Clap(DrumRate), DrumRate, drumNote, true, 40, 120));
+    list.push_back(MakeInstrument("closed hat", synth::HiHat(DrumRate, 0.025), DrumRate, drumNote,
+                                  true, 30, 150));
     list.push_back(MakeInstrument("open hat", synth::HiHat(DrumRate, 0.06), DrumRate, drumNote,
                                   true, 24, 150));
 
@@ -106,8 +123,8 @@ std::vector<xm::Instrument> Instruments() {
     bass.fadeout = 0x800;
     list.push_back(bass);
 
-    xm::Instrument pad = MakeInstrument("pad", synth::ChorusPad(128, 64, 18), ToneRate,
-                                        N(C, 4), false, 14, 128);
+    xm::Instrument pad =
+        MakeInstrument("pad", synth::ChorusPad(128, 64, 18), ToneRate, N(C, 4), false, 14, 128);
     pad.volume.points = {{0, 24}, {12, 60}, {40, 50}};
     pad.volume.sustain = 2;
     pad.fadeout = 0x200;
@@ -157,7 +174,8 @@ void ClapsOnTwoAndFour(xm::Pattern& p) {
 }
 
 void OffbeatHats(xm::Pattern& p) {
-    for (int row = 2; row < Rows; row += RowsPerBeat) Put(p, row, HatChannel, N(C, 4), ClosedHatSound);
+    for (int row = 2; row < Rows; row += RowsPerBeat)
+        Put(p, row, HatChannel, N(C, 4), ClosedHatSound);
 }
 
 // Sixteenths, loud on the offbeat, light elsewhere.
@@ -181,9 +199,11 @@ void OpenOffbeatHats(xm::Pattern& p) {
 
 // The root on the offbeats with an octave jump before each bar's third and last beat.
 void BassLine(xm::Pattern& p, int bars = Bars) {
-    const struct { int row, octave, volume; } steps[] = {
-        {2, 0, 44}, {3, 0, 28}, {6, 0, 44}, {7, 12, 32}, {10, 0, 44}, {11, 0, 28}, {14, 0, 44},
-        {15, 12, 32},
+    const struct {
+        int row, octave, volume;
+    } steps[] = {
+        {2, 0, 44},  {3, 0, 28},  {6, 0, 44},  {7, 12, 32},
+        {10, 0, 44}, {11, 0, 28}, {14, 0, 44}, {15, 12, 32},
     };
     for (int bar = 0; bar < bars; ++bar) {
         for (const auto& step : steps) {
@@ -197,7 +217,8 @@ void PadChords(xm::Pattern& p, int volume) {
     const int channels[3] = {PadChannel1, PadChannel2, PadChannel3};
     for (int bar = 0; bar < Bars; ++bar) {
         for (int voice = 0; voice < 3; ++voice) {
-            Put(p, bar * RowsPerBar, channels[voice], Progression[bar].pad[voice], PadSound, volume);
+            Put(p, bar * RowsPerBar, channels[voice], Progression[bar].pad[voice], PadSound,
+                volume);
         }
     }
 }

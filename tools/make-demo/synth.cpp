@@ -171,9 +171,7 @@ Sound PluckedSaw(double rate, int period, int maxHarmonic, double attackSeconds)
         double t = static_cast<double>(n) / rate;
         double cutoff = 3.5 + 14.0 * std::exp(-t / attackSeconds);
         // A sub sine under the saw keeps the fundamental strong once the filter closes.
-        auto amplitude = [&](int k) {
-            return (k == 1 ? 1.6 : 1.0 / k) * LowPass(k, cutoff);
-        };
+        auto amplitude = [&](int k) { return (k == 1 ? 1.6 : 1.0 / k) * LowPass(k, cutoff); };
         samples[n] = static_cast<float>(Harmonics(n, period, maxHarmonic, amplitude));
     }
     Normalise(samples);
@@ -210,7 +208,8 @@ Sound ChorusPad(int period, int cycles, int maxHarmonic) {
             for (int k = 1; k <= maxHarmonic; ++k) {
                 double turns = static_cast<double>(k) * voiceCycles[v] * static_cast<double>(n) /
                                static_cast<double>(length);
-                sum += LowPass(k, 7.0) / k * std::sin(TwoPi * turns + phases[v * (maxHarmonic + 1) + k]);
+                sum += LowPass(k, 7.0) / k *
+                       std::sin(TwoPi * turns + phases[v * (maxHarmonic + 1) + k]);
             }
         }
         samples[n] = static_cast<float>(sum);

@@ -1,7 +1,6 @@
 // render-module: plays a tracker module through libopenmpt into a 44.1 kHz stereo WAV
 // and prints, per second, the RMS level and the peak, so a mix can be checked by eye.
 // Usage: render-module <module> <output.wav>
-#include <libopenmpt/libopenmpt.hpp>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
 #include <memory>
 #include <vector>
 
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         openmpt::module module(input);
         SndfilePtr wav = CreateWav(argv[2]);
         if (!wav) {
-            std::fprintf(stderr, "render-module: cannot write %s: %s\n", argv[2], sf_strerror(nullptr));
+            std::fprintf(stderr, "render-module: cannot write %s: %s\n", argv[2],
+                         sf_strerror(nullptr));
             return 1;
         }
         std::printf("%s: %s, %d channels, %.2f s\n", argv[1], module.get_metadata("type").c_str(),
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
             size_t frames = module.read_interleaved_stereo(Rate, Rate, second.data());
             if (frames == 0) break;
             second.resize(2 * frames);
-            for (float s : second) overallPeak = std::max(overallPeak, static_cast<double>(std::fabs(s)));
+            for (float s : second)
+                overallPeak = std::max(overallPeak, static_cast<double>(std::fabs(s)));
             PrintSecond(index, second);
             sf_writef_float(wav.get(), second.data(), static_cast<sf_count_t>(frames));
             second.resize(2 * Rate);

@@ -28,26 +28,24 @@ TEST_P(Formats, OpenThroughTheirOwnLoaderWithTheirTrueLength) {
     ASSERT_NE(handle, 0u) << "error " << BASS_ErrorGetCode();
     EXPECT_EQ(format.isModule ? stream : music, 0u) << "the other loader must refuse it";
     // Lossy encoders may pad a little; everything else is exact to the frame.
-    const bool lossy = std::string(format.name).ends_with(".mp3") ||
-                       std::string(format.name).ends_with(".ogg");
+    const bool lossy =
+        std::string(format.name).ends_with(".mp3") || std::string(format.name).ends_with(".ogg");
     EXPECT_NEAR(LengthSeconds(handle), expected, lossy ? 0.03 : FrameSeconds);
     EXPECT_EQ(BASS_ChannelGetLength(handle, BASS_POS_BYTE) % 4, 0u) << "whole stereo frames";
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, Formats,
-                         ::testing::Values(FormatCase{"tone.wav", false},
-                                           FormatCase{"tone.aif", false},
-                                           FormatCase{"tone.ogg", false},
-                                           FormatCase{"tone.mp3", false},
-                                           FormatCase{"beat.mod", true},
-                                           FormatCase{"beat.xm", true},
-                                           FormatCase{"beat.s3m", true}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             return name.substr(name.find('.') + 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, Formats,
+    ::testing::Values(FormatCase{"tone.wav", false}, FormatCase{"tone.aif", false},
+                      FormatCase{"tone.ogg", false}, FormatCase{"tone.mp3", false},
+                      FormatCase{"beat.mod", true}, FormatCase{"beat.xm", true},
+                      FormatCase{"beat.s3m", true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        return name.substr(name.find('.') + 1);
+    });
 
 TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
     struct Case {
@@ -55,8 +53,8 @@ TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
         int channels;
     };
     for (Case c : {Case{22050, 1}, Case{48000, 2}, Case{8000, 1}}) {
-        std::string path = Tone("tone" + std::to_string(c.rate) + ".wav", 2.0, 440, c.rate,
-                                c.channels);
+        std::string path =
+            Tone("tone" + std::to_string(c.rate) + ".wav", 2.0, 440, c.rate, c.channels);
         DWORD handle = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
         ASSERT_NE(handle, 0u);
         EXPECT_EQ(BASS_ChannelGetLength(handle, BASS_POS_BYTE),
@@ -84,8 +82,8 @@ TEST_F(NoSound, StreamFromMemoryAndFromAnOffsetWindow) {
 
     // The same file after 100 bytes of junk, read from offset 100.
     std::string padded = dir.File("padded.wav");
-    std::ofstream(padded, std::ios::binary) << std::string(100, 'x')
-                                            << std::ifstream(path, std::ios::binary).rdbuf();
+    std::ofstream(padded, std::ios::binary)
+        << std::string(100, 'x') << std::ifstream(path, std::ios::binary).rdbuf();
     DWORD windowed = BASS_StreamCreateFile(0, padded.c_str(), 100, 0, 0);
     ASSERT_NE(windowed, 0u);
     EXPECT_NEAR(LengthSeconds(windowed), 1.0, FrameSeconds);
@@ -99,9 +97,8 @@ TEST_F(NoSound, ThingsThatAreNoMusicAreRefusedByBothLoaders) {
     std::filesystem::create_directory(folder);
     std::string fifo = dir.File("pipe.mp3");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path :
-         {text, empty, folder, fifo, std::string("/dev/zero"), dir.File("missing.ogg"),
-          std::string("")}) {
+    for (const std::string& path : {text, empty, folder, fifo, std::string("/dev/zero"),
+                                    dir.File("missing.ogg"), std::string("")}) {
         EXPECT_EQ(BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN), 0u) << path;
         EXPECT_NE(BASS_ErrorGetCode(), BASS_OK);
         EXPECT_EQ(BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0), 0u) << path;
@@ -135,8 +132,7 @@ TEST_F(NoSound, DamagedFilesOpenWhatCanBeDecodedOrAreRefused) {
     std::vector<std::string> damaged;
     for (size_t bytes : {10u, 500u, 5000u}) {
         for (const std::string& whole : {wholeMp3, wholeXm, wholeMod, wholeS3m}) {
-            std::string cut = whole + "." + std::to_string(bytes) +
-                              whole.substr(whole.rfind('.'));
+            std::string cut = whole + "." + std::to_string(bytes) + whole.substr(whole.rfind('.'));
             ASSERT_TRUE(fixtures::WriteTruncatedCopy(whole, cut, bytes));
             damaged.push_back(cut);
         }

@@ -19,7 +19,9 @@ bool Eventually(Condition condition) {
 
 class Output : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode(); }
+    void SetUp() override {
+        ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode();
+    }
     void TearDown() override { EXPECT_TRUE(BASS_Free()); }
     TempDir dir;
 };
@@ -66,12 +68,22 @@ TEST_F(Output, TransportCallsRaceTheOutputThreadSafely) {
     for (int i = 0; i < 400; ++i) {
         for (DWORD handle : {stream, music}) {
             switch (i % 5) {
-                case 0: BASS_ChannelPlay(handle, 0); break;
-                case 1: BASS_ChannelSetPosition(handle, BASS_ChannelSeconds2Bytes(handle, 0.5),
-                                                BASS_POS_BYTE); break;
-                case 2: BASS_ChannelPause(handle); break;
-                case 3: BASS_ChannelPlay(handle, 1); break;
-                default: BASS_ChannelStop(handle); break;
+                case 0:
+                    BASS_ChannelPlay(handle, 0);
+                    break;
+                case 1:
+                    BASS_ChannelSetPosition(handle, BASS_ChannelSeconds2Bytes(handle, 0.5),
+                                            BASS_POS_BYTE);
+                    break;
+                case 2:
+                    BASS_ChannelPause(handle);
+                    break;
+                case 3:
+                    BASS_ChannelPlay(handle, 1);
+                    break;
+                default:
+                    BASS_ChannelStop(handle);
+                    break;
             }
             EXPECT_NE(BASS_ChannelGetData(handle, fft, BASS_DATA_FFT2048), static_cast<DWORD>(-1));
             EXPECT_LE(BASS_ChannelGetPosition(handle, BASS_POS_BYTE),
@@ -99,9 +111,13 @@ TEST(OutputFailure, AnOutputThatCannotOpenFailsInitWithTheReasonOnStandardError)
     std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
     EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not be "
-                        "opened ("), std::string::npos)
+                        "opened ("),
+              std::string::npos)
         << said;
-    if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+    if (saved)
+        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     // And the library is still usable afterwards.
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr));
     EXPECT_TRUE(BASS_Free());

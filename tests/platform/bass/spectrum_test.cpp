@@ -37,10 +37,11 @@ TEST_F(NoSound, ASineCentredOnABinReadsHalfItsAmplitudeThere) {
         int rate;
         int channels;
     };
-    for (Case c : {Case{40, 44100, 2}, Case{200, 44100, 1}, Case{8, 22050, 1}, Case{512, 48000, 2}}) {
+    for (Case c :
+         {Case{40, 44100, 2}, Case{200, 44100, 1}, Case{8, 22050, 1}, Case{512, 48000, 2}}) {
         const double freq = c.bin * static_cast<double>(c.rate) / 2048;
-        DWORD handle = Load(Tone("bin" + std::to_string(c.bin) + ".wav", 2.0, freq, c.rate,
-                                 c.channels));
+        DWORD handle =
+            Load(Tone("bin" + std::to_string(c.bin) + ".wav", 2.0, freq, c.rate, c.channels));
         ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
         BassNoSoundAdvance(0.5);
         Spectrum bins = Fft(handle);
@@ -89,7 +90,8 @@ TEST_F(NoSound, NoChannelFailsAndLeavesTheBufferAsItWas) {
     for (DWORD none : {DWORD{0}, handle}) {
         Spectrum bins;
         bins.fill(3.0f);
-        EXPECT_EQ(BASS_ChannelGetData(none, bins.data(), BASS_DATA_FFT2048), static_cast<DWORD>(-1));
+        EXPECT_EQ(BASS_ChannelGetData(none, bins.data(), BASS_DATA_FFT2048),
+                  static_cast<DWORD>(-1));
         EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
         EXPECT_TRUE(std::all_of(bins.begin(), bins.end(), [](float v) { return v == 3.0f; }));
     }

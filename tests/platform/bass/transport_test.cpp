@@ -288,8 +288,8 @@ TEST_F(NoSound, ChannelsMixIntoTheOutputScaledByTheMasterGain) {
     ASSERT_EQ(BassNoSoundRender(out.data(), 256), 256u);
     for (size_t i = 0; i < 256; ++i) {
         const double t = static_cast<double>(i) / 44100;
-        const double both = std::sin(2 * std::numbers::pi * 220 * t) +
-                            std::sin(2 * std::numbers::pi * 330 * t);
+        const double both =
+            std::sin(2 * std::numbers::pi * 220 * t) + std::sin(2 * std::numbers::pi * 330 * t);
         ASSERT_NEAR(out[2 * i], 0.25 * both, 1e-3) << i;
         ASSERT_NEAR(out[2 * i + 1], 0.25 * both, 1e-3) << i;
     }
@@ -331,13 +331,25 @@ TEST_F(NoSound, TransportCallsRaceTheClockSafely) {
     for (int i = 0; i < 300; ++i) {
         for (DWORD handle : {stream, music}) {
             switch (i % 6) {
-                case 0: BASS_ChannelPlay(handle, 0); break;
-                case 1: BASS_ChannelPause(handle); break;
-                case 2: BASS_ChannelPlay(handle, 1); break;
-                case 3: BASS_ChannelSetPosition(handle, BASS_ChannelSeconds2Bytes(handle, 1.0),
-                                                BASS_POS_BYTE); break;
-                case 4: BASS_ChannelStop(handle); break;
-                default: BASS_SetVolume(0.5f); break;
+                case 0:
+                    BASS_ChannelPlay(handle, 0);
+                    break;
+                case 1:
+                    BASS_ChannelPause(handle);
+                    break;
+                case 2:
+                    BASS_ChannelPlay(handle, 1);
+                    break;
+                case 3:
+                    BASS_ChannelSetPosition(handle, BASS_ChannelSeconds2Bytes(handle, 1.0),
+                                            BASS_POS_BYTE);
+                    break;
+                case 4:
+                    BASS_ChannelStop(handle);
+                    break;
+                default:
+                    BASS_SetVolume(0.5f);
+                    break;
             }
             EXPECT_LE(BASS_ChannelGetPosition(handle, BASS_POS_BYTE),
                       BASS_ChannelGetLength(handle, BASS_POS_BYTE));

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // Points this process (not pactl) at another server for the life of the object.
 class ServerOverride {
 public:

@@ -18,9 +18,10 @@ TEST(Profile, NamesMatchWithoutRegardToCase) {
 
 TEST(Profile, ValuesLoseBlanksAndMatchingQuotes) {
     TempDir dir;
-    std::string ini = dir.Write("a.ini",
-                                "[S]\r\nA=  padded  \r\nB=\"quoted value\"\r\nC='single'\r\nD=\"half\r\n"
-                                "E=\"\"\r\n; F=commented\r\n");
+    std::string ini =
+        dir.Write("a.ini",
+                  "[S]\r\nA=  padded  \r\nB=\"quoted value\"\r\nC='single'\r\nD=\"half\r\n"
+                  "E=\"\"\r\n; F=commented\r\n");
     EXPECT_EQ(GetString(ini, "S", "A", ""), "padded");
     EXPECT_EQ(GetString(ini, "S", "B", ""), "quoted value");
     EXPECT_EQ(GetString(ini, "S", "C", ""), "single");
@@ -31,14 +32,15 @@ TEST(Profile, ValuesLoseBlanksAndMatchingQuotes) {
 
 TEST(Profile, IntegersFollowTheProfileReader) {
     TempDir dir;
-    std::string ini = dir.Write("a.ini", "[S]\nabc=abc\nempty=\nnum=42\nneg=-7\nlead=12xy\nbig=99999999999\n");
-    EXPECT_EQ(GetInt(ini, "S", "abc", 5), 0);        // present but not a number
-    EXPECT_EQ(GetInt(ini, "S", "empty", 5), 5);      // empty gives the default
+    std::string ini =
+        dir.Write("a.ini", "[S]\nabc=abc\nempty=\nnum=42\nneg=-7\nlead=12xy\nbig=99999999999\n");
+    EXPECT_EQ(GetInt(ini, "S", "abc", 5), 0);    // present but not a number
+    EXPECT_EQ(GetInt(ini, "S", "empty", 5), 5);  // empty gives the default
     EXPECT_EQ(GetInt(ini, "S", "missing", 5), 5);
     EXPECT_EQ(GetInt(ini, "S", "num", 5), 42);
     EXPECT_EQ(GetInt(ini, "S", "neg", 5), -7);
     EXPECT_EQ(GetInt(ini, "S", "lead", 5), 12);
-    EXPECT_EQ(GetInt(ini, "S", "big", 5), -1);       // saturated, then the low 32 bits
+    EXPECT_EQ(GetInt(ini, "S", "big", 5), -1);  // saturated, then the low 32 bits
 }
 
 TEST(Profile, ADirectoryOrAMissingFileGivesTheDefaults) {
@@ -50,12 +52,15 @@ TEST(Profile, ADirectoryOrAMissingFileGivesTheDefaults) {
 
 TEST(Profile, WritesKeepOtherSectionsKeysAndLines) {
     TempDir dir;
-    std::string ini = dir.Write("a.ini", "; my comment\n[Music]\nFile=old\nExtra=keep\n\n[Other]\nX=1\n");
+    std::string ini =
+        dir.Write("a.ini", "; my comment\n[Music]\nFile=old\nExtra=keep\n\n[Other]\nX=1\n");
     ASSERT_TRUE(WriteString(ini, "music", "file", "new"));
     ASSERT_TRUE(WriteString(ini, "Music", "Volume", "50"));
     ASSERT_TRUE(WriteString(ini, "Shape", "Trace", "3"));
-    EXPECT_EQ(dir.Read("a.ini"),
-              "; my comment\n[Music]\nfile=new\nExtra=keep\nVolume=50\n\n[Other]\nX=1\n\n[Shape]\nTrace=3\n");
+    EXPECT_EQ(
+        dir.Read("a.ini"),
+        "; my "
+        "comment\n[Music]\nfile=new\nExtra=keep\nVolume=50\n\n[Other]\nX=1\n\n[Shape]\nTrace=3\n");
 }
 
 TEST(Profile, WritingCreatesTheFile) {
@@ -107,10 +112,11 @@ TEST(Profile, BinaryAndUnterminatedFilesNeverCrash) {
 
 TEST(Profile, AnOversizedFileReadsAsMissingAndIsNeverRewritten) {
     TempDir dir;
-    std::string ini = dir.Write("big.ini", "[S]\nK=1\n" + std::string(profile::MaxFileSize + 10, ';'));
+    std::string ini =
+        dir.Write("big.ini", "[S]\nK=1\n" + std::string(profile::MaxFileSize + 10, ';'));
     EXPECT_EQ(GetString(ini, "S", "K", "d"), "d");
     EXPECT_FALSE(WriteString(ini, "S", "K", "2"));
-    struct stat info{};
+    struct stat info {};
     stat(ini.c_str(), &info);
     EXPECT_EQ(static_cast<size_t>(info.st_size), profile::MaxFileSize + 18);
 }

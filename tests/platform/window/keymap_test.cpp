@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-SDL_Keysym Key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, Uint16 mod = KMOD_NONE) {
+SDL_Keysym Key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
+               Uint16 mod = KMOD_NONE) {
     SDL_Keysym key{};
     key.sym = sym;
     key.scancode = scancode;
@@ -20,15 +21,15 @@ TEST(KeyMap, KeysGiveTheirVirtualKeyCodes) {
     const Case cases[] = {
         {Key(SDLK_a, SDL_SCANCODE_A), 0x41},
         {Key(SDLK_z, SDL_SCANCODE_Z), 0x5A},
-        {Key(SDLK_m, SDL_SCANCODE_M, KMOD_SHIFT), 0x4D},   // Shift changes nothing
-        {Key(SDLK_m, SDL_SCANCODE_M, KMOD_CAPS), 0x4D},    // nor does Caps Lock
+        {Key(SDLK_m, SDL_SCANCODE_M, KMOD_SHIFT), 0x4D},  // Shift changes nothing
+        {Key(SDLK_m, SDL_SCANCODE_M, KMOD_CAPS), 0x4D},   // nor does Caps Lock
         {Key(SDLK_1, SDL_SCANCODE_1), 0x31},
-        {Key(SDLK_AMPERSAND, SDL_SCANCODE_1), 0x31},       // a layout whose top row gives symbols
+        {Key(SDLK_AMPERSAND, SDL_SCANCODE_1), 0x31},  // a layout whose top row gives symbols
         {Key(SDLK_0, SDL_SCANCODE_0), 0x30},
         {Key(SDLK_F1), 0x70},
         {Key(SDLK_F4), 0x73},
         {Key(SDLK_F9), 0x78},
-        {Key(SDLK_F10), 0},                                // a system key
+        {Key(SDLK_F10), 0},  // a system key
         {Key(SDLK_ESCAPE), 0x1B},
         {Key(SDLK_SPACE), 0x20},
         {Key(SDLK_LCTRL), 0x11},
@@ -39,7 +40,7 @@ TEST(KeyMap, KeysGiveTheirVirtualKeyCodes) {
         {Key(SDLK_KP_PLUS), 0x6B},
         {Key(SDLK_MINUS), 0xBD},
         {Key(SDLK_EQUALS), 0xBB},
-        {Key(SDLK_PLUS), 0xBB},                            // a layout's own "+" key
+        {Key(SDLK_PLUS), 0xBB},  // a layout's own "+" key
         {Key(SDLK_LALT), 0},
     };
     for (const Case& c : cases)

@@ -52,10 +52,11 @@ TEST_F(SettingsFile, OnlyTraceInShapeLeavesEverythingElseAtItsDefault) {
 }
 
 TEST_F(SettingsFile, ValuesAreReadAsThePlayerWroteThem) {
-    Dir.Write("veltra.ini",
-              "[music]\nfile=\"/home/u/My Song.xm\"\nauto play=0\nEnable Sound=0\nVolume Music=abc\n"
-              "[Common]\nShow Stars=0\nShow Time=0\nShow FPS=0\nAuto Hide=0\n"
-              "[Shape]\nMode=0\nRandom Color=0\nTrace=25\n");
+    Dir.Write(
+        "veltra.ini",
+        "[music]\nfile=\"/home/u/My Song.xm\"\nauto play=0\nEnable Sound=0\nVolume Music=abc\n"
+        "[Common]\nShow Stars=0\nShow Time=0\nShow FPS=0\nAuto Hide=0\n"
+        "[Shape]\nMode=0\nRandom Color=0\nTrace=25\n");
     ReadSettings();
     EXPECT_EQ(Settings.FileName, "/home/u/My Song.xm");
     EXPECT_FALSE(Settings.AutoPlay);
@@ -65,9 +66,9 @@ TEST_F(SettingsFile, ValuesAreReadAsThePlayerWroteThem) {
     EXPECT_FALSE(Settings.ShowTime);
     EXPECT_FALSE(Settings.ShowFPS);
     EXPECT_FALSE(Settings.AutoHide);
-    EXPECT_FALSE(Settings.Mode);         // points
+    EXPECT_FALSE(Settings.Mode);  // points
     EXPECT_FALSE(Settings.RandomColor);
-    EXPECT_EQ(Settings.Trace, 25);       // stored as read, no range check
+    EXPECT_EQ(Settings.Trace, 25);  // stored as read, no range check
 }
 
 TEST_F(SettingsFile, EmptyValuesGiveDefaults) {
@@ -86,7 +87,8 @@ TEST_F(SettingsFile, ADirectoryAtThePathGivesDefaults) {
 }
 
 TEST_F(SettingsFile, ARunWithoutChangesReadsBackTheSameValues) {
-    Dir.Write("veltra.ini", "[Music]\nFile=/music/a.mod\nVolume Music=37\n[Shape]\nMode=0\nTrace=0\n");
+    Dir.Write("veltra.ini",
+              "[Music]\nFile=/music/a.mod\nVolume Music=37\n[Shape]\nMode=0\nTrace=0\n");
     ReadSettings();
     TSettings first = Settings;
     WriteSettings();

@@ -20,8 +20,8 @@ TEST(FrameRate, RoundsHalvesToEvenAndUpdatesOnlyPastOneSecond) {
         int32_t Expected;
     };
     const Case cases[] = {
-        {3, 1200, 2},    // 2.5 goes to the even neighbour
-        {7, 2000, 4},    // 3.5 too
+        {3, 1200, 2},  // 2.5 goes to the even neighbour
+        {7, 2000, 4},  // 3.5 too
         {61, 1016, 60},
         {100, 1001, 100},
     };

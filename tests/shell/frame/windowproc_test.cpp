@@ -6,7 +6,9 @@
 #include "settings/commons.h"
 
 namespace {
-void Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) { WindowProc(0, message, wParam, lParam); }
+void Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
+    WindowProc(0, message, wParam, lParam);
+}
 
 class WindowProcKeys : public ::testing::Test {
 protected:
