@@ -18,6 +18,14 @@ int64_t WholeSeconds(QWORD bytes) {
 
 }  // namespace
 
+std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
+                              const std::string& moduleReason) {
+    // A file that cannot be opened fails both ways alike: say so once.
+    if (moduleReason.empty() || moduleReason == streamReason) return path + ": " + streamReason;
+    if (streamReason.empty()) return path + ": " + moduleReason;
+    return path + ": " + streamReason + "; " + moduleReason;
+}
+
 bool LoadMusic(const std::string& path, bool autoPlay) {
     if (Channel != 0) {
         // One of the two fails, whichever kind the channel is.
@@ -25,9 +33,15 @@ bool LoadMusic(const std::string& path, bool autoPlay) {
         BASS_MusicFree(Channel);
     }
     Channel = BASS_StreamCreateFile(false, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
-    if (Channel == 0) Channel = BASS_MusicLoad(false, path.c_str(), 0, 0, ModuleFlags, 0);
+    if (Channel != 0) {
+        if (autoPlay) BASS_ChannelPlay(Channel, false);
+        return true;
+    }
+    const std::string streamReason = BassErrorReason();
+    Channel = BASS_MusicLoad(false, path.c_str(), 0, 0, ModuleFlags, 0);
     if (Channel == 0) {
-        dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
+        dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR,
+                            LoadFailureDetail(path, streamReason, BassErrorReason()));
         return false;
     }
     if (autoPlay) BASS_ChannelPlay(Channel, false);

@@ -9,7 +9,11 @@
 
 // Replaces Channel with the file opened as a stream, else as a module; starts it
 // when autoPlay is set. Shows "Can't load file" and leaves Channel 0 on failure.
+// Standard error also gets the path and each loader's reason.
 bool LoadMusic(const std::string& path, bool autoPlay);
+// "path: stream reason; module reason", the reason given once when both are the same.
+std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
+                              const std::string& moduleReason);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();

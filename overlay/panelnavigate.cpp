@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "audio/music.h"
 #include "utils/format.h"
 
@@ -75,7 +77,9 @@ TPositionDisplay PositionDisplay(int64_t position, int64_t length, TPlayState st
     const uint32_t n = static_cast<uint32_t>(length);
     if (state == psStopped || !enableSound) p = 0;
     TPositionDisplay display;
-    display.Fraction = n == 0 ? 0.0f : static_cast<float>(static_cast<double>(p) / n);
+    // A position past the length (a length that was short) fills the trough, no more.
+    display.Fraction =
+        n == 0 ? 0.0f : static_cast<float>(std::min(1.0, static_cast<double>(p) / n));
     // The percentage is taken from the 32-bit fraction, so 29 of 100 gives 28.
     const auto percent = static_cast<uint32_t>(static_cast<double>(display.Fraction) * 100.0);
     display.Text =

@@ -1,8 +1,21 @@
 #include "settings/settingsfile.h"
 
+#include <algorithm>
+
 #include "settings/commons.h"
 #include "settings/ini.h"
 #include "utils/filename.h"
+
+namespace {
+
+constexpr int32_t MaxVolume = 100;    // the volume slider's range 0..100
+constexpr int32_t LongestTrace = 20;  // the trace slider's range 0..20
+
+// A value outside its control's range becomes the nearest one inside it, so what is
+// used, what the controls show and what is written back agree.
+int32_t Clamped(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
+
+}  // namespace
 
 void SetDefaultSettings() { Settings = TSettings(); }
 
@@ -16,14 +29,14 @@ void ReadSettings() {
     Settings.FileName = fileName;
     Settings.AutoPlay = Ini.ReadBool("Music", "Auto Play", true);
     Settings.EnableSound = Ini.ReadBool("Music", "Enable Sound", true);
-    Settings.VolumeMusic = Ini.ReadInteger("Music", "Volume Music", 100);
+    Settings.VolumeMusic = Clamped(Ini.ReadInteger("Music", "Volume Music", 100), 0, MaxVolume);
     Settings.ShowStars = Ini.ReadBool("Common", "Show Stars", true);
     Settings.ShowTime = Ini.ReadBool("Common", "Show Time", true);
     Settings.ShowFPS = Ini.ReadBool("Common", "Show FPS", true);
     Settings.AutoHide = Ini.ReadBool("Common", "Auto Hide", true);
     Settings.Mode = Ini.ReadBool("Shape", "Mode", true);
     Settings.RandomColor = Ini.ReadBool("Shape", "Random Color", true);
-    Settings.Trace = Ini.ReadInteger("Shape", "Trace", 10);
+    Settings.Trace = Clamped(Ini.ReadInteger("Shape", "Trace", 10), 0, LongestTrace);
 }
 
 void WriteSettings() {

@@ -21,7 +21,8 @@ int main() {
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     ReadSettings();
-    RunProgram();
+    // The settings are written on every exit; a failed start-up shows in the status.
+    const bool ran = RunProgram();
     WriteSettings();
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -125,20 +125,20 @@ void ShutdownWithoutDisplay() {
     AudioStarted = false;
 }
 
-void RunProgram() {
+bool RunProgram() {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox(
             "An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above", "Error",
             dialogs::MB_ICONERROR);
-        return;
+        return false;
     }
     Fullscreen = false;
     CaptureDesktopMode();
-    if (!CreateMainWindow()) return;
+    if (!CreateMainWindow()) return false;
     if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);
         DestroyMainWindow();
-        return;
+        return false;
     }
     SetUpOpenDialog();
     AudioStarted = true;
@@ -154,4 +154,5 @@ void RunProgram() {
 
     ShutdownWithoutDisplay();
     FreeObjects();
+    return true;
 }

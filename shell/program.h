@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-void RunProgram();
+// False when start-up failed (it has shown why); true after a normal run.
+bool RunProgram();
 void MainLoop();
 void DrawScene();
 // The 2D overlays over the scene, the last part of DrawScene.

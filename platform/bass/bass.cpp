@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/bass/channel.h"
 #include "platform/bass/decoder_mpg123.h"
@@ -24,6 +25,8 @@ namespace {
 
 // As in the original library, the error code belongs to the calling thread.
 thread_local int lastError = BASS_OK;
+// And the words for it, as the decoders gave them.
+thread_local std::string lastReason;
 
 constexpr BOOL No = 0;
 constexpr BOOL Yes = 1;
@@ -32,15 +35,40 @@ constexpr int DefaultRate = 44100;
 constexpr int MinRate = 8000;
 constexpr int MaxRate = 192000;
 
+// Words for the codes that no decoder explains.
+const char* ReasonOf(int error) {
+    switch (error) {
+        case BASS_ERROR_INIT:
+            return "the audio library is not running";
+        case BASS_ERROR_HANDLE:
+            return "no such channel";
+        case BASS_ERROR_FILEOPEN:
+            return "the file cannot be opened";
+        case BASS_ERROR_FILEFORM:
+            return "not a format that can be played";
+        case BASS_ERROR_ILLPARAM:
+            return "an invalid parameter";
+        default:
+            return "the audio library refused";
+    }
+}
+
+template <typename T>
+T FailWith(int error, std::string reason, T result) {
+    lastError = error;
+    lastReason = std::move(reason);
+    return result;
+}
+
 template <typename T>
 T Fail(int error, T result) {
-    lastError = error;
-    return result;
+    return FailWith(error, ReasonOf(error), result);
 }
 
 template <typename T>
 T Succeed(T result) {
     lastError = BASS_OK;
+    lastReason.clear();
     return result;
 }
 
@@ -64,27 +92,34 @@ std::shared_ptr<Channel> Lookup(DWORD handle, int kind = 0) {
 }
 
 std::unique_ptr<Source> OpenSource(BOOL mem, const void* file, QWORD offset, QWORD length,
-                                   int& error) {
+                                   int& error, std::string& reason) {
     if (file == nullptr) {
         error = BASS_ERROR_FILEOPEN;
+        reason = "no file name";
         return nullptr;
     }
     if (mem) {
         if (length == 0) {
             error = BASS_ERROR_ILLPARAM;
+            reason = "an empty memory block";
             return nullptr;
         }
         error = BASS_OK;
         return Source::FromMemory(file, length);
     }
-    return Source::OpenFile(static_cast<const char*>(file), offset, length, error);
+    return Source::OpenFile(static_cast<const char*>(file), offset, length, error, reason);
 }
 
-// A stream decoder for the source (the source is used up when one is found).
-std::unique_ptr<Decoder> OpenStreamDecoder(std::unique_ptr<Source>& source, bool prescan) {
-    if (std::unique_ptr<Decoder> decoder = bass::OpenSndfile(source)) return decoder;
+// A stream decoder for the source (the source is used up when one is found). A
+// failure names libsndfile's reason when it knew the format, else libmpg123's.
+std::unique_ptr<Decoder> OpenStreamDecoder(std::unique_ptr<Source>& source, bool prescan,
+                                           std::string& reason) {
+    if (std::unique_ptr<Decoder> decoder = bass::OpenSndfile(source, reason)) return decoder;
+    std::string soundFileReason = reason;
     source->Seek(0, SEEK_SET);
-    return bass::OpenMpg123(std::move(source), prescan);
+    std::unique_ptr<Decoder> decoder = bass::OpenMpg123(std::move(source), prescan, reason);
+    if (!decoder && !soundFileReason.empty()) reason = soundFileReason;
+    return decoder;
 }
 
 // Enters a new channel in the table, decoding its first chunk on the way so that it
@@ -137,6 +172,8 @@ bool MoveTo(Channel& channel, uint64_t frame) {
 DWORD BASS_GetVersion() { return 0x02040000; }
 
 int BASS_ErrorGetCode() { return lastError; }
+
+const char* BassErrorReason() { return lastReason.c_str(); }
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid) {
     (void)flags;
@@ -196,15 +233,17 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         if (!engine.Started()) return Fail(BASS_ERROR_INIT, HSTREAM{0});
     }
     int error = BASS_OK;
-    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error);
-    if (!source) return Fail(error, HSTREAM{0});
+    std::string reason;
+    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error, reason);
+    if (!source) return FailWith(error, reason, HSTREAM{0});
+    if (source->Size() == 0) return FailWith(BASS_ERROR_FILEFORM, "an empty file", HSTREAM{0});
     // A module is not a stream: refusing it lets the caller try it as music.
-    if (source->Size() == 0 || bass::LooksLikeModule(*source)) {
-        return Fail(BASS_ERROR_FILEFORM, HSTREAM{0});
+    if (bass::LooksLikeModule(*source)) {
+        return FailWith(BASS_ERROR_FILEFORM, "a module, not a stream", HSTREAM{0});
     }
     std::unique_ptr<Decoder> decoder =
-        OpenStreamDecoder(source, (flags & BASS_STREAM_PRESCAN) != 0);
-    if (!decoder) return Fail(BASS_ERROR_FILEFORM, HSTREAM{0});
+        OpenStreamDecoder(source, (flags & BASS_STREAM_PRESCAN) != 0, reason);
+    if (!decoder) return FailWith(BASS_ERROR_FILEFORM, reason, HSTREAM{0});
     return AddChannel(false, std::move(decoder));
 }
 
@@ -224,20 +263,23 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
         rate = static_cast<int>(freq);
     }
     int error = BASS_OK;
-    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error);
-    if (!source) return Fail(error, HMUSIC{0});
-    if (source->Size() == 0) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    std::string reason;
+    std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error, reason);
+    if (!source) return FailWith(error, reason, HMUSIC{0});
+    if (source->Size() == 0) return FailWith(BASS_ERROR_FILEFORM, "an empty file", HMUSIC{0});
     if (!bass::LooksLikeModule(*source)) {
         // Not a module by its header: if it is a stream, it is not music either.
-        std::unique_ptr<Source> probe = OpenSource(mem, file, offset, length, error);
-        if (probe && OpenStreamDecoder(probe, false)) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+        std::unique_ptr<Source> probe = OpenSource(mem, file, offset, length, error, reason);
+        if (probe && OpenStreamDecoder(probe, false, reason)) {
+            return FailWith(BASS_ERROR_FILEFORM, "a stream, not a module", HMUSIC{0});
+        }
     }
     bass::ModuleOptions options;
     options.rate = rate;
     options.ramps = (flags & BASS_MUSIC_RAMPS) != 0;
     options.resetOnSeek = (flags & BASS_MUSIC_POSRESET) != 0;
-    std::unique_ptr<Decoder> decoder = bass::OpenOpenmpt(*source, options);
-    if (!decoder) return Fail(BASS_ERROR_FILEFORM, HMUSIC{0});
+    std::unique_ptr<Decoder> decoder = bass::OpenOpenmpt(*source, options, reason);
+    if (!decoder) return FailWith(BASS_ERROR_FILEFORM, reason, HMUSIC{0});
     return AddChannel(true, std::move(decoder));
 }
 
@@ -300,6 +342,7 @@ DWORD BASS_ChannelIsActive(DWORD handle) {
     if (!channel) return BASS_ACTIVE_STOPPED;
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
     lastError = BASS_OK;
+    lastReason.clear();
     switch (channel->State()) {
         case Transport::Playing:
             return channel->Stalled() ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;

@@ -57,6 +57,9 @@ constexpr int BASS_ERROR_UNKNOWN = -1;
 // 0x0204xxxx: version 2.4 of the API.
 DWORD BASS_GetVersion();
 int BASS_ErrorGetCode();
+// The reason for the last failure on this thread in words, as the file or the
+// decoder gave it ("not an MPEG audio stream"); empty after a success.
+const char* BassErrorReason();
 
 // device -1: the system's default output through SDL2 audio; device 0: "no sound",
 // where channels decode on a clock that BassNoSoundAdvance drives. win and clsid

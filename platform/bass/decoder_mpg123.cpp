@@ -82,9 +82,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan) {
+std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan,
+                                    std::string& reason) {
     InitMpg123Once();
     int error = MPG123_OK;
+    reason = "the MPEG decoder could not start";
     HandlePtr handle(mpg123_new(nullptr, &error));
     if (!handle) return nullptr;
     mpg123_handle* mh = handle.get();
@@ -103,20 +105,25 @@ std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan
     if (mpg123_replace_reader_handle(mh, ReadSource, SeekSource, nullptr) != MPG123_OK) {
         return nullptr;
     }
+    reason = "not an MPEG audio stream";
     if (mpg123_open_handle(mh, source.get()) != MPG123_OK) return nullptr;
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) return nullptr;
     if (rate <= 0 || channels < 1 || channels > 2 || encoding != MPG123_ENC_FLOAT_32) {
+        reason = "an MPEG format that cannot be played";
         return nullptr;
     }
     // Lock the format: a later frame in another mode is converted, not announced.
     mpg123_format_none(mh);
     mpg123_format(mh, rate, channels, MPG123_ENC_FLOAT_32);
+    reason = "the MPEG stream could not be scanned";
     if (prescan && mpg123_scan(mh) != MPG123_OK) return nullptr;
     off_t length = mpg123_length(mh);
+    reason = "an MPEG stream with no sound in it";
     if (length <= 0) return nullptr;
+    reason.clear();
     return std::make_unique<Mpg123Decoder>(std::move(source), std::move(handle),
                                            static_cast<int>(rate), channels,
                                            static_cast<uint64_t>(length), prescan);

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/bass/decoder.h"
 #include "platform/bass/source.h"
 
 namespace bass {
 
-// A decoder for source, or nothing when it holds no MPEG audio.
-std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan);
+// A decoder for source, or nothing when it holds no MPEG audio; reason then says why.
+std::unique_ptr<Decoder> OpenMpg123(std::unique_ptr<Source> source, bool prescan,
+                                    std::string& reason);
 
 }  // namespace bass

@@ -83,12 +83,16 @@ bool LooksLikeModule(Source& source) {
     return result == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
 }
 
-std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options) {
+std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options,
+                                     std::string& reason) {
     std::vector<uint8_t> data;
+    reason = "too large or unreadable for a module";
     if (!source.ReadAll(data, MaxModuleBytes) || data.empty()) return nullptr;
+    const bool looksLikeOne = LooksLikeModule(source);
     ModulePtr module(openmpt_module_create_from_memory2(
         data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
         nullptr, nullptr, nullptr, nullptr));
+    reason = looksLikeOne ? "a damaged module" : "not a module";
     if (!module) return nullptr;
     openmpt_module* mod = module.get();
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
@@ -97,7 +101,9 @@ std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& option
     openmpt_module_ctl_set_text(mod, "render.resampler.emulate_amiga", "0");
     openmpt_module_ctl_set_text(mod, "seek.sync_samples", options.resetOnSeek ? "0" : "1");
     auto decoder = std::make_unique<OpenmptDecoder>(std::move(module), options.rate);
+    reason = "a module with nothing to play";
     if (decoder->Length() == 0) return nullptr;
+    reason.clear();
     return decoder;
 }
 

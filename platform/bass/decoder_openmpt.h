@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/bass/decoder.h"
 #include "platform/bass/source.h"
@@ -18,7 +19,9 @@ struct ModuleOptions {
     bool resetOnSeek = false;  // stop every note when the position moves
 };
 
-// A decoder for source, or nothing when it is not a module libopenmpt can load.
-std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options);
+// A decoder for source, or nothing when it is not a module libopenmpt can load;
+// reason then says why.
+std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options,
+                                     std::string& reason);
 
 }  // namespace bass

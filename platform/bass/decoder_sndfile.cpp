@@ -83,14 +83,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source) {
+std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source, std::string& reason) {
     SF_VIRTUAL_IO io = SourceIo();
     SF_INFO info{};
+    reason.clear();
     source->Seek(0, SEEK_SET);
     FilePtr file(sf_open_virtual(&io, SFM_READ, &info, source.get()));
-    if (!file) return nullptr;
-    if (!IsStreamFormat(info.format) || info.frames <= 0 || info.samplerate <= 0 ||
-        info.channels < 1) {
+    if (!file) {
+        // The error of a failed open is kept as the library's last one.
+        if (sf_error(nullptr) != SF_ERR_UNRECOGNISED_FORMAT) reason = sf_strerror(nullptr);
+        source->Seek(0, SEEK_SET);
+        return nullptr;
+    }
+    const bool ours = IsStreamFormat(info.format);
+    if (!ours || info.frames <= 0 || info.samplerate <= 0 || info.channels < 1) {
+        if (ours) reason = "a sound file with no sound in it";
         file.reset();
         source->Seek(0, SEEK_SET);
         return nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/bass/decoder.h"
 #include "platform/bass/source.h"
@@ -9,7 +10,8 @@
 namespace bass {
 
 // A decoder for source, or nothing when libsndfile does not read it as one of our
-// stream formats. The source comes back untouched in that case, for the next try.
-std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source);
+// stream formats. The source comes back untouched in that case, for the next try, and
+// reason says why; it is left empty when the data is of no format libsndfile knows.
+std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source, std::string& reason);
 
 }  // namespace bass

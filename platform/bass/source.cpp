@@ -14,14 +14,19 @@
 namespace bass {
 
 std::unique_ptr<Source> Source::OpenFile(const char* path, uint64_t offset, uint64_t length,
-                                         int& error) {
+                                         int& error, std::string& reason) {
     error = BASS_ERROR_FILEOPEN;
+    reason = "no file name";
     if (path == nullptr || path[0] == '\0') return nullptr;
     // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
         close(fd);
         return nullptr;
     }
@@ -29,8 +34,10 @@ std::unique_ptr<Source> Source::OpenFile(const char* path, uint64_t offset, uint
     if (offset > fileSize) {
         close(fd);
         error = BASS_ERROR_ILLPARAM;
+        reason = "an offset past the end of the file";
         return nullptr;
     }
+    reason.clear();
     uint64_t size = fileSize - offset;
     if (length != 0 && length < size) size = length;
     std::unique_ptr<Source> source(new Source());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bass {
@@ -13,9 +14,9 @@ namespace bass {
 class Source {
 public:
     // Opens path read-only; length 0 means "to the end of the file". On failure
-    // returns nothing and sets error to a BASS_ERROR_* code.
+    // returns nothing, sets error to a BASS_ERROR_* code and says why in reason.
     static std::unique_ptr<Source> OpenFile(const char* path, uint64_t offset, uint64_t length,
-                                            int& error);
+                                            int& error, std::string& reason);
     // Copies the block, so the caller may free it as soon as the call returns.
     static std::unique_ptr<Source> FromMemory(const void* data, uint64_t length);
 

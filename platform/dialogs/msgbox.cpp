@@ -38,8 +38,10 @@ GtkMessageType MessageTypeOf(unsigned type) {
     }
 }
 
-void EchoToStandardError(const std::string& text, const std::string& caption) {
+void EchoToStandardError(const std::string& text, const std::string& caption,
+                         const std::string& detail) {
     std::string shown = ShownText(text);
+    if (!detail.empty()) shown += ": " + detail;
     for (char& c : shown)
         if (c == '\n') c = ' ';
     if (caption.empty())
@@ -51,10 +53,11 @@ void EchoToStandardError(const std::string& text, const std::string& caption) {
 
 }  // namespace
 
-int MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+int MessageBox(const std::string& text, const std::string& caption, unsigned type,
+               const std::string& detail) {
     if (Hook) return Hook(text, caption, type);
     const bool yesNo = (type & 0xF) == MB_YESNO;
-    EchoToStandardError(text, caption);
+    EchoToStandardError(text, caption, detail);
     if (!EnsureGtk()) return yesNo ? IDNO : IDOK;
 
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(type),

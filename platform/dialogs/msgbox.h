@@ -19,8 +19,10 @@ constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Shows a modal box with no owner window; returns IDOK, IDYES or IDNO.
-int MessageBox(const std::string& text, const std::string& caption, unsigned type);
+// Shows a modal box with no owner window; returns IDOK, IDYES or IDNO. A detail is
+// not shown in the box: it follows the text on standard error, after ": ".
+int MessageBox(const std::string& text, const std::string& caption, unsigned type,
+               const std::string& detail = std::string());
 
 // Test hook: when set, MessageBox calls it instead of showing anything.
 using MessageBoxHook =

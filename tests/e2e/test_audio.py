@@ -52,11 +52,14 @@ class Audio(unittest.TestCase):
                 self.assertEqual(result.status, 0, result.stderr)
 
     def test_AFileThatCannotBeLoadedGivesOneMessageAndTheProgramRunsOnInSilence(self):
+        # The box says "Can't load file"; standard error adds the path and each loader's
+        # reason, once when both loaders failed alike.
         cases = [
-            ("a text file", {MUSIC: "not music at all\n"}),
-            ("a missing file", {}),
+            ("a text file", {MUSIC: "not music at all\n"},
+             "not an MPEG audio stream; not a module"),
+            ("a missing file", {}, "No such file or directory"),
         ]
-        for what, files in cases:
+        for what, files, reasons in cases:
             with self.subTest(what), harness.Session(files=files) as session:
                 session.write_file(os.path.basename(session.ini_path),
                                    music_ini(folder=session.folder))
@@ -68,7 +71,9 @@ class Audio(unittest.TestCase):
                 self.assertLess(session.record(1.0).peak(), 0.001, "the sink is not silent")
                 result = run.close(window)
                 self.assertEqual(result.status, 0, result.stderr)
-                self.assertEqual(result.stderr, "veltra: Error: Can't load file\n")
+                path = os.path.join(session.folder, MUSIC)
+                self.assertEqual(result.stderr,
+                                 f"veltra: Error: Can't load file: {path}: {reasons}\n")
                 self.assertIn(("Music", "File", os.path.join(session.folder, MUSIC)),
                               harness.parse_ini(result.ini))
 

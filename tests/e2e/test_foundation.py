@@ -143,7 +143,7 @@ class Foundation(unittest.TestCase):
             run.wait_for_stderr("Can't initialize device")
             run.dismiss(run.dialog())
             result = run.wait_exit()
-            self.assertEqual(result.status, 0, result.stderr)
+            self.assertEqual(result.status, 1, "a failed start-up ends with status 1")
             # The box has an empty caption, so its echo is the text alone.
             self.assertRegex(result.stderr, r"(?m)^veltra: (: )?Can't initialize device$")
             self.assertEqual(result.stderr.count("Can't initialize device"), 1, result.stderr)

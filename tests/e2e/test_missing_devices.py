@@ -1,6 +1,6 @@
 """Started where there is no display or no sound output, the player says on its standard error
-what is missing in words a user understands, besides the message box, and ends normally with its
-settings written."""
+what is missing in words a user understands, besides the message box, and ends with its settings
+written and exit status 1."""
 
 import os
 import sys
@@ -40,7 +40,7 @@ class MissingDevices(unittest.TestCase):
             with self.subTest(what), harness.Session() as session:
                 run = session.start(env={"DISPLAY": display, "WAYLAND_DISPLAY": None})
                 result = run.wait_exit(timeout=30)
-                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(result.status, 1, result.stderr)
                 self.assertEqual(own_lines(result.stderr),
                                  [explanation, "veltra: Error: Window creation error."])
                 self.assertIsNotNone(result.ini, "the settings were not written")
@@ -62,7 +62,7 @@ class MissingDevices(unittest.TestCase):
                 run = session.start(env={"ALSA_CONFIG_PATH": alsa_config, **env})
                 run.dismiss(run.dialog())
                 result = run.wait_exit(timeout=30)
-                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(result.status, 1, result.stderr)
                 lines = own_lines(result.stderr)
                 self.assertEqual(len(lines), 2, result.stderr)
                 self.assertTrue(lines[0].startswith(explanation), lines[0])

@@ -192,11 +192,11 @@ class Reliability(unittest.TestCase):
             os.mkfifo(path)
             return path
         cases = [
-            ("a directory", directory),
-            ("a FIFO", fifo),
-            ("/dev/zero", lambda session: "/dev/zero"),
+            ("a directory", directory, "a folder, not a file"),
+            ("a FIFO", fifo, "not a regular file"),
+            ("/dev/zero", lambda session: "/dev/zero", "not a regular file"),
         ]
-        for what, make in cases:
+        for what, make, reason in cases:
             with self.subTest(what), harness.Session() as session:
                 path = make(session)
                 session.write_file(os.path.basename(session.ini_path),
@@ -207,7 +207,8 @@ class Reliability(unittest.TestCase):
                 window = run.main_window()
                 self.assertFramesGoOn(session, run, window)
                 result = run.close(window)
-                self.assertCleanExit(result, stderr="veltra: Error: Can't load file\n")
+                self.assertCleanExit(result,
+                                     stderr=f"veltra: Error: Can't load file: {path}: {reason}\n")
                 self.assertIn(("Music", "File", path), harness.parse_ini(result.ini))
 
     def test_ThePlayingFileDeletedOrCutShortLeavesTheProgramRunning(self):

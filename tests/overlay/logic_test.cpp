@@ -146,6 +146,9 @@ TEST(PositionText, ShowsMinutesSecondsAndPercent) {
         {0, 0, psNone, true, "00:00 / 00:00 (00%)", 0.0f},
         {5, 0, psPlaying, true, "00:05 / 00:00 (00%)", 0.0f},
         {6000, 7200, psPlaying, true, "100:00 / 120:00 (83%)", 6000.0f / 7200.0f},
+        // A position past the length fills the trough and no more.
+        {130, 100, psPlaying, true, "02:10 / 01:40 (100%)", 1.0f},
+        {4000000000, 60, psPaused, true, "66666666:40 / 01:00 (100%)", 1.0f},
     };
     for (const Case& c : cases) {
         TPositionDisplay display = PositionDisplay(c.Position, c.Length, c.State, c.EnableSound);

@@ -112,6 +112,47 @@ TEST_F(NoSound, ThingsThatAreNoMusicAreRefusedByBothLoaders) {
     EXPECT_EQ(BASS_StreamCreateFile(1, "x", 0, 0, 0), 0u) << "memory of length 0";
 }
 
+TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
+    std::string text = dir.Write("notes.mp3", "This is a text file, not music.\n");
+    std::string empty = dir.Write("empty.xm", "");
+    std::string folder = dir.File("folder.wav");
+    std::filesystem::create_directory(folder);
+    std::string fifo = dir.File("pipe.mp3");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string module = Module("tune.xm");
+    std::string tone = Tone("tone.wav", 1.0);
+    const char header[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0garbage";
+    std::string badWave = dir.Write("bad.wav", std::string(header, sizeof header - 1));
+    struct Case {
+        std::string path;
+        const char* stream;
+        const char* module;
+    };
+    const Case cases[] = {
+        {text, "not an MPEG audio stream", "not a module"},
+        {empty, "an empty file", "an empty file"},
+        {folder, "a folder, not a file", "a folder, not a file"},
+        {fifo, "not a regular file", "not a regular file"},
+        {dir.File("missing.ogg"), "No such file or directory", "No such file or directory"},
+        {"", "no file name", "no file name"},
+        {module, "a module, not a stream", nullptr},
+        {tone, nullptr, "a stream, not a module"},
+    };
+    for (const Case& c : cases) {
+        DWORD stream = BASS_StreamCreateFile(0, c.path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+        EXPECT_EQ(stream == 0, c.stream != nullptr) << c.path;
+        EXPECT_EQ(std::string(BassErrorReason()), c.stream ? c.stream : "") << c.path;
+        DWORD music = BASS_MusicLoad(0, c.path.c_str(), 0, 0, 0x28400, 0);
+        EXPECT_EQ(music == 0, c.module != nullptr) << c.path;
+        EXPECT_EQ(std::string(BassErrorReason()), c.module ? c.module : "") << c.path;
+    }
+    // A WAVE whose header is broken is explained by the sound-file library, not by
+    // the MPEG decoder that was tried after it.
+    EXPECT_EQ(BASS_StreamCreateFile(0, badWave.c_str(), 0, 0, 0), 0u);
+    EXPECT_STRNE(BassErrorReason(), "");
+    EXPECT_STRNE(BassErrorReason(), "not an MPEG audio stream");
+}
+
 // Whatever opens must also play and end without trouble.
 void PlayAWhileAndFree(DWORD handle) {
     BASS_ChannelPlay(handle, 0);

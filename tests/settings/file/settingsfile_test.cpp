@@ -68,7 +68,31 @@ TEST_F(SettingsFile, ValuesAreReadAsThePlayerWroteThem) {
     EXPECT_FALSE(Settings.AutoHide);
     EXPECT_FALSE(Settings.Mode);  // points
     EXPECT_FALSE(Settings.RandomColor);
-    EXPECT_EQ(Settings.Trace, 25);  // stored as read, no range check
+    EXPECT_EQ(Settings.Trace, 20);  // the nearest value in range
+}
+
+TEST_F(SettingsFile, ValuesOutOfRangeAreUsedAndWrittenBackAsTheNearestInRange) {
+    struct Case {
+        const char* Volume;
+        const char* Trace;
+        int32_t VolumeRead;
+        int32_t TraceRead;
+    };
+    const Case cases[] = {
+        {"150", "25", 100, 20}, {"-20", "-1", 0, 0},           {"100", "20", 100, 20},
+        {"0", "0", 0, 0},       {"2147483647", "99", 100, 20}, {"57", "7", 57, 7},
+    };
+    for (const Case& c : cases) {
+        Dir.Write("veltra.ini", std::string("[Music]\nVolume Music=") + c.Volume +
+                                    "\n[Shape]\nTrace=" + c.Trace + "\n");
+        ReadSettings();
+        EXPECT_EQ(Settings.VolumeMusic, c.VolumeRead) << c.Volume;
+        EXPECT_EQ(Settings.Trace, c.TraceRead) << c.Trace;
+        WriteSettings();
+        Ini.FileName = IniFileName;
+        EXPECT_EQ(Ini.ReadInteger("Music", "Volume Music", -1), c.VolumeRead) << c.Volume;
+        EXPECT_EQ(Ini.ReadInteger("Shape", "Trace", -1), c.TraceRead) << c.Trace;
+    }
 }
 
 TEST_F(SettingsFile, EmptyValuesGiveDefaults) {
