@@ -3,5 +3,14 @@
 
 // True when muted, and also when the switch cannot be read.
 bool GetSpeakerMute();
-// Does nothing when the switch cannot be found.
+// Start-up: reads the switch like GetSpeakerMute and remembers whether the read
+// succeeded and which sink answered, for RestoreSpeakerMute.
+bool SaveSpeakerMute();
+// The speaker button: sets the switch of the current default sink, remembering the
+// state each sink had before it was first changed. Does nothing when the switch
+// cannot be found.
 void SetSpeakerMute(bool mute);
+// End of the run: gives the sink read at start-up its saved state, and every other
+// sink that SetSpeakerMute changed the state it had before, where they are still
+// there. A start-up read that failed restores nothing of its own.
+void RestoreSpeakerMute();

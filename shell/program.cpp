@@ -116,7 +116,7 @@ void MainLoop() {
 
 void ShutdownWithoutDisplay() {
     if (!AudioStarted) return;
-    SetSpeakerMute(SavedSpeakerMute);
+    RestoreSpeakerMute();  // the start-up sink gets SavedSpeakerMute back
     BASS_Stop();
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
     BASS_StreamFree(Channel);
@@ -142,7 +142,7 @@ bool RunProgram() {
     }
     SetUpOpenDialog();
     AudioStarted = true;
-    SavedSpeakerMute = GetSpeakerMute();
+    SavedSpeakerMute = SaveSpeakerMute();
     SpeakerMuted = SavedSpeakerMute;
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);

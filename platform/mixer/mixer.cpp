@@ -102,13 +102,13 @@ std::string DefaultSinkName(ServerConnection& server) {
     return name;
 }
 
-struct SinkMute {
+struct FoundSink {
     bool Found = false;
     bool Muted = false;
 };
 
 void OnSinkInfo(pa_context*, const pa_sink_info* info, int endOfList, void* userdata) {
-    auto* result = static_cast<SinkMute*>(userdata);
+    auto* result = static_cast<FoundSink*>(userdata);
     if (endOfList != 0 || !info) return;
     result->Found = true;
     result->Muted = info->mute != 0;
@@ -118,18 +118,40 @@ void OnSuccess(pa_context*, int success, void* userdata) {
     *static_cast<bool*>(userdata) = success != 0;
 }
 
+bool SetMute(ServerConnection& server, const std::string& sink, bool muted) {
+    bool accepted = false;
+    pa_operation* operation = pa_context_set_sink_mute_by_name(server.Context(), sink.c_str(),
+                                                               muted ? 1 : 0, OnSuccess, &accepted);
+    return server.Finish(operation) && accepted;
+}
+
 }  // namespace
 
-bool ReadDefaultSinkMute(bool& muted) {
+bool ReadDefaultSink(SinkMute& state) {
     ServerConnection server;
     if (!server.Ready()) return false;
     std::string sink = DefaultSinkName(server);
     if (sink.empty()) return false;
-    SinkMute result;
+    FoundSink result;
     pa_operation* operation =
         pa_context_get_sink_info_by_name(server.Context(), sink.c_str(), OnSinkInfo, &result);
     if (!server.Finish(operation) || !result.Found) return false;
-    muted = result.Muted;
+    state.Sink = sink;
+    state.Muted = result.Muted;
+    return true;
+}
+
+bool WriteSinkMute(const std::string& sink, bool muted) {
+    if (sink.empty()) return false;
+    ServerConnection server;
+    if (!server.Ready()) return false;
+    return SetMute(server, sink, muted);
+}
+
+bool ReadDefaultSinkMute(bool& muted) {
+    SinkMute state;
+    if (!ReadDefaultSink(state)) return false;
+    muted = state.Muted;
     return true;
 }
 
@@ -138,10 +160,7 @@ bool WriteDefaultSinkMute(bool muted) {
     if (!server.Ready()) return false;
     std::string sink = DefaultSinkName(server);
     if (sink.empty()) return false;
-    bool accepted = false;
-    pa_operation* operation = pa_context_set_sink_mute_by_name(server.Context(), sink.c_str(),
-                                                               muted ? 1 : 0, OnSuccess, &accepted);
-    return server.Finish(operation) && accepted;
+    return SetMute(server, sink, muted);
 }
 
 }  // namespace mixer

@@ -31,7 +31,7 @@ TEST(Speaker, SetWritesTheSystemSwitch) {
 TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
     for (bool start : {false, true}) {
         ASSERT_TRUE(PactlSetMute(start));
-        SavedSpeakerMute = GetSpeakerMute();
+        SavedSpeakerMute = SaveSpeakerMute();
         SpeakerMuted = SavedSpeakerMute;
         EXPECT_EQ(SpeakerMuted, start);
         for (int click = 1; click <= 3; ++click) {
@@ -39,9 +39,101 @@ TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
             SetSpeakerMute(SpeakerMuted);
             EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(click % 2 == 1 ? !start : start));
         }
-        SetSpeakerMute(SavedSpeakerMute);
+        RestoreSpeakerMute();
         EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(start));
     }
+}
+
+namespace {
+
+bool Pactl(const std::string& arguments) {
+    return std::system(("env -u PULSE_SERVER pactl " + arguments + " >/dev/null").c_str()) == 0;
+}
+
+// The sound server's word on one sink's switch, by name.
+std::optional<bool> SinkMuted(const std::string& sink) {
+    std::string command = "env -u PULSE_SERVER pactl get-sink-mute " + sink + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    char line[128] = {};
+    std::string text = fgets(line, sizeof line, pipe) ? line : "";
+    pclose(pipe);
+    if (text.rfind("Mute: yes", 0) == 0) return true;
+    if (text.rfind("Mute: no", 0) == 0) return false;
+    return std::nullopt;
+}
+
+// A second output that becomes the default during the run, as headphones do.
+class PluggedHeadphones : public ::testing::Test {
+protected:
+    static void Unplug() {
+        std::system(
+            "env -u PULSE_SERVER pactl list short modules | awk '/sink_name=headphones/ "
+            "{print $1}' | xargs -r -n1 env -u PULSE_SERVER pactl unload-module");
+    }
+    void SetUp() override {
+        ASSERT_TRUE(Pactl("set-sink-mute speakers 0"));
+        ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headphones"));
+        ASSERT_TRUE(Pactl("set-sink-mute headphones 0"));
+    }
+    void TearDown() override {
+        Pactl("set-default-sink speakers");
+        Unplug();
+    }
+};
+
+}  // namespace
+
+TEST_F(PluggedHeadphones, TheSinkReadAtStartUpIsTheOneRestoredAndEverySinkTheButtonMuted) {
+    SavedSpeakerMute = SaveSpeakerMute();
+    ASSERT_FALSE(SavedSpeakerMute);
+    SetSpeakerMute(true);  // a click mutes the speakers
+    ASSERT_EQ(SinkMuted("speakers"), std::optional<bool>(true));
+
+    ASSERT_TRUE(Pactl("set-default-sink headphones"));
+    SetSpeakerMute(false);  // the button now acts on the headphones
+    SetSpeakerMute(true);
+    EXPECT_EQ(SinkMuted("headphones"), std::optional<bool>(true));
+    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(true)) << "left as the first click set it";
+
+    RestoreSpeakerMute();
+    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(false)) << "the sink read at start-up";
+    EXPECT_EQ(SinkMuted("headphones"), std::optional<bool>(false)) << "muted by the button";
+}
+
+TEST_F(PluggedHeadphones, ASinkGoneByTheEndIsLeftAloneAndTheOthersRestored) {
+    ASSERT_TRUE(Pactl("set-default-sink headphones"));
+    SavedSpeakerMute = SaveSpeakerMute();
+    SetSpeakerMute(true);
+    ASSERT_TRUE(Pactl("set-default-sink speakers"));
+    SetSpeakerMute(true);
+    Unplug();
+    ASSERT_EQ(SinkMuted("headphones"), std::nullopt);
+    RestoreSpeakerMute();
+    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(false));
+}
+
+TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {
+    ASSERT_TRUE(PactlSetMute(false));
+    // The server does not answer at start-up...
+    setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
+    SavedSpeakerMute = SaveSpeakerMute();
+    unsetenv("PULSE_SERVER");
+    EXPECT_TRUE(SavedSpeakerMute) << "an unreadable switch counts as muted";
+    // ...and answers normally from then on: the end of the run must not mute it.
+    RestoreSpeakerMute();
+    EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(false));
+}
+
+TEST(Speaker, AfterAFailedStartUpReadASinkTheButtonChangedIsStillRestored) {
+    ASSERT_TRUE(PactlSetMute(false));
+    setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
+    SavedSpeakerMute = SaveSpeakerMute();
+    unsetenv("PULSE_SERVER");
+    SetSpeakerMute(true);
+    ASSERT_EQ(PactlSaysMuted(), std::optional<bool>(true));
+    RestoreSpeakerMute();
+    EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(false));
 }
 
 TEST(Speaker, WithNoServerTheSwitchReadsMutedAndNothingIsWritten) {
