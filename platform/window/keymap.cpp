@@ -1,6 +1,12 @@
 #include "platform/window/keymap.h"
 
 namespace window {
+namespace {
+
+// A character key beyond ASCII: SDL gives such keys their Unicode code point.
+bool IsNonLatinCharacter(SDL_Keycode sym) { return sym >= 0x80 && (sym & SDLK_SCANCODE_MASK) == 0; }
+
+}  // namespace
 
 int VirtualKeyOf(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
@@ -10,6 +16,12 @@ int VirtualKeyOf(const SDL_Keysym& key) {
     if (key.scancode == SDL_SCANCODE_0) return 0x30;
     // Letters are reported in lower case whatever Shift or Caps Lock say.
     if (sym >= SDLK_a && sym <= SDLK_z) return 0x41 + (sym - SDLK_a);
+    // A layout whose letter keys carry other scripts (Russian, Greek, Hebrew) still
+    // gives A..Z, by key position. Latin layouts (AZERTY, Dvorak) went by symbol above;
+    // their punctuation on letter positions is no letter.
+    if (IsNonLatinCharacter(sym) && key.scancode >= SDL_SCANCODE_A &&
+        key.scancode <= SDL_SCANCODE_Z)
+        return 0x41 + (key.scancode - SDL_SCANCODE_A);
     if (sym >= SDLK_F1 && sym <= SDLK_F12) {
         if (sym == SDLK_F10) return 0;  // a system key: it opens the window menu
         return 0x70 + (sym - SDLK_F1);

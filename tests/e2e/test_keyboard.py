@@ -79,5 +79,20 @@ class Keyboard(unittest.TestCase):
                              with_values(DEFAULT_INI, Show_Stars="0"))
 
 
+    def test_LetterKeysActUnderANonLatinLayout(self):
+        # Under a Russian layout the keys marked B and A carry Cyrillic letters; they still
+        # switch the stars and auto-play, as under a Latin layout. The keys are named by the
+        # Cyrillic symbols they carry, so xdotool presses the B and A keys themselves.
+        with harness.Session() as session:
+            harness._tool(["setxkbmap", "-layout", "ru"], session.env)
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            session.key(window, "Cyrillic_i", "Cyrillic_ef")
+            result = run.close(window)
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertEqual(harness.parse_ini(result.ini or ""),
+                             with_values(DEFAULT_INI, Show_Stars="0", Auto_Play="0"))
+
 if __name__ == "__main__":
     harness.main()

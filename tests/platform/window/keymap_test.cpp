@@ -42,6 +42,20 @@ TEST(KeyMap, KeysGiveTheirVirtualKeyCodes) {
         {Key(SDLK_EQUALS), 0xBB},
         {Key(SDLK_PLUS), 0xBB},  // a layout's own "+" key
         {Key(SDLK_LALT), 0},
+        // Russian, Greek and Hebrew layouts: the letter keys go by position.
+        {Key(0x0438, SDL_SCANCODE_B), 0x42},              // Cyrillic i on the B key
+        {Key(0x0444, SDL_SCANCODE_A), 0x41},              // Cyrillic ef on the A key
+        {Key(0x0429, SDL_SCANCODE_O, KMOD_SHIFT), 0x4F},  // Cyrillic capital shcha
+        {Key(0x03C3, SDL_SCANCODE_S), 0x53},              // Greek sigma
+        {Key(0x05E9, SDL_SCANCODE_A), 0x41},              // Hebrew shin
+        // Latin layouts keep their symbols: AZERTY's A sits where US has Q, Dvorak's O
+        // where US has S, and AZERTY's comma on the US M position is no letter.
+        {Key(SDLK_a, SDL_SCANCODE_Q), 0x41},
+        {Key(SDLK_o, SDL_SCANCODE_S), 0x4F},
+        {Key(SDLK_COMMA, SDL_SCANCODE_M), 0xBC},
+        {Key(SDLK_SEMICOLON, SDL_SCANCODE_Z), 0xBA},
+        // A non-Latin character off the letter rows is not taken for a letter.
+        {Key(0x0451, SDL_SCANCODE_GRAVE), 0},  // Cyrillic yo on the grave-accent key
     };
     for (const Case& c : cases)
         EXPECT_EQ(window::VirtualKeyOf(c.Key), c.Code) << SDL_GetKeyName(c.Key.sym);
