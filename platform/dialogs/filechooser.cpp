@@ -53,7 +53,7 @@ void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, entry.Name.c_str());
         for (const std::string& pattern : entry.Patterns) {
-            gtk_file_filter_add_pattern(filter, CaseInsensitivePattern(pattern).c_str());
+            gtk_file_filter_add_pattern(filter, ChooserPattern(pattern).c_str());
         }
         gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the reference
         if (first) gtk_file_chooser_set_filter(chooser, filter);
@@ -136,6 +136,11 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
         }
     }
     return result;
+}
+
+std::string ChooserPattern(const std::string& pattern) {
+    if (pattern == "*.*") return "*";
+    return CaseInsensitivePattern(pattern);
 }
 
 bool ChooseFileToOpen(const OpenFileRequest& request, std::string& chosen) {

@@ -28,4 +28,8 @@ bool ChooseFileToOpen(const OpenFileRequest& request, std::string& chosen);
 // "*.[mM][pP]3". GTK 3 matches patterns case-sensitively.
 std::string CaseInsensitivePattern(const std::string& pattern);
 
+// The GTK pattern for one pattern of an open-file filter: as on Windows, "*.*" (like
+// "*") matches every name, also one without a dot; letters match either case.
+std::string ChooserPattern(const std::string& pattern);
+
 }  // namespace dialogs

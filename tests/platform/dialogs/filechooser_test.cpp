@@ -76,14 +76,25 @@ TEST(FileChooser, PatternsMatchFileNamesWhateverTheirCase) {
         bool shown;
     };
     const Case cases[] = {
-        {"*.mp3", "song.mp3", true},  {"*.mp3", "SONG.MP3", true}, {"*.mp3", "Song.Mp3", true},
-        {"*.mp3", "song.mp2", false}, {"*.mp3", "mp3", false},     {"*.xm", "tune.XM", true},
-        {"*.*", "README", false},     {"*.*", "a.b", true},        {"*.aif", "x.AIFF", false},
+        {"*.mp3", "song.mp3", true},
+        {"*.mp3", "SONG.MP3", true},
+        {"*.mp3", "Song.Mp3", true},
+        {"*.mp3", "song.mp2", false},
+        {"*.mp3", "mp3", false},
+        {"*.xm", "tune.XM", true},
+        {"*.*", "a.b", true},
+        {"*.aif", "x.AIFF", false},
+        // "All files" shows every file, as on Windows: names without a dot as well.
+        {"*.*", "README", true},
+        {"*.*", "Makefile", true},
+        {"*.*", ".hidden", true},
+        {"*", "README", true},
+        {"*", "a.b", true},
     };
     for (const Case& c : cases) {
         GtkFileFilter* filter = gtk_file_filter_new();
         g_object_ref_sink(filter);
-        gtk_file_filter_add_pattern(filter, dialogs::CaseInsensitivePattern(c.pattern).c_str());
+        gtk_file_filter_add_pattern(filter, dialogs::ChooserPattern(c.pattern).c_str());
         GtkFileFilterInfo info{};
         info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
         info.display_name = c.name;
