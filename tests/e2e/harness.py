@@ -726,6 +726,53 @@ class Session:
         self._require_audio()
         return _tool(["pactl", "list", "sink-inputs"], self.env)
 
+    def _x_call(self, use):
+        """Opens the test display with Xlib for one call: use(xlib, display, root)."""
+        import ctypes
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise AssertionError("the test display could not be opened")
+        try:
+            return use(xlib, display, xlib.XDefaultRootWindow(display))
+        finally:
+            xlib.XCloseDisplay(display)
+
+    def set_screen_saver_delay(self, seconds):
+        """The X server starts its screen saver after this many seconds without input."""
+        import ctypes
+
+        def use(xlib, display, root):
+            xlib.XSetScreenSaver.argtypes = [ctypes.c_void_p] + [ctypes.c_int] * 4
+            xlib.XSetScreenSaver(display, seconds, 0, 1, 1)  # blanking preferred, exposures on
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            xlib.XSync(display, 0)
+        self._x_call(use)
+
+    def screen_saver_on(self):
+        """True while the X server's screen saver is on (MIT-SCREEN-SAVER extension)."""
+        import ctypes
+
+        class Info(ctypes.Structure):
+            _fields_ = [("window", ctypes.c_ulong), ("state", ctypes.c_int),
+                        ("kind", ctypes.c_int), ("til_or_since", ctypes.c_ulong),
+                        ("idle", ctypes.c_ulong), ("event_mask", ctypes.c_ulong)]
+
+        def use(xlib, display, root):
+            xss = ctypes.CDLL("libXss.so.1")
+            xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(Info)]
+            info = Info()
+            if not xss.XScreenSaverQueryInfo(display, root, ctypes.byref(info)):
+                raise AssertionError("the display has no screen-saver extension")
+            return info.state == 1  # ScreenSaverOn
+        return self._x_call(use)
+
     # --- faults -----------------------------------------------------------------------------
 
     def kill_sound_server(self):

@@ -50,5 +50,15 @@ class Window(unittest.TestCase):
                 self.assertEqual(result.stderr, "", "a message was shown")
 
 
+    def test_TheScreenSaverStartsWhileThePlayerRuns(self):
+        with harness.Session() as session:
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            # From now on nobody touches the keyboard or the mouse.
+            session.set_screen_saver_delay(1)
+            harness.wait_until("the screen saver to start", session.screen_saver_on, 30)
+            self.assertEqual(run.close(window).status, 0)
+
 if __name__ == "__main__":
     harness.main()
