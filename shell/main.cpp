@@ -20,6 +20,7 @@ int main() {
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
+    dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
     // The settings are written on every exit; a failed start-up shows in the status.
     const bool ran = RunProgram();

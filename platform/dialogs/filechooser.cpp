@@ -103,6 +103,7 @@ bool IsFolder(const std::string& path) {
 // dialog as it is.
 bool RunUntilExistingFile(GtkWidget* dialog, std::string& chosen) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    ModalScope modal;
     for (;;) {
         if (gtk_dialog_run(GTK_DIALOG(dialog)) != ResponseOpen) return false;
         GText name(gtk_file_chooser_get_filename(chooser));

@@ -48,6 +48,40 @@ bool EnsureGtk() {
 
 void CancelDialogsOnReadable(int fd) { CancelFd = fd; }
 
+namespace {
+
+ModalHandler OnOpening = nullptr;
+ModalHandler OnWhileOpen = nullptr;
+int ModalDepth = 0;
+guint ModalTimer = 0;
+
+constexpr guint ModalIntervalMs = 30;
+
+gboolean RunWhileOpen(gpointer) {
+    if (OnWhileOpen) OnWhileOpen();
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void SetModalHandlers(ModalHandler opening, ModalHandler whileOpen) {
+    OnOpening = opening;
+    OnWhileOpen = whileOpen;
+}
+
+ModalScope::ModalScope() {
+    // A box over a dialog is still the same modal time.
+    if (ModalDepth++ > 0) return;
+    if (OnOpening) OnOpening();
+    ModalTimer = g_timeout_add(ModalIntervalMs, RunWhileOpen, nullptr);
+}
+
+ModalScope::~ModalScope() {
+    if (--ModalDepth > 0) return;
+    if (ModalTimer != 0) g_source_remove(ModalTimer);
+    ModalTimer = 0;
+}
+
 void FlushGtkEvents() {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }

@@ -13,4 +13,19 @@ void CancelDialogsOnReadable(int fd);
 // Runs GTK's pending events, so a closed dialog disappears from the screen at once.
 void FlushGtkEvents();
 
+// What the program does while one of our modal windows is open: opening runs as the
+// first one opens, whileOpen about every 30 ms until the last one closes (the
+// program's own window is repainted there, as no frame is drawn meanwhile).
+using ModalHandler = void (*)();
+void SetModalHandlers(ModalHandler opening, ModalHandler whileOpen);
+
+// Marks the time a modal window runs: put one around every gtk_dialog_run.
+class ModalScope {
+public:
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
 }  // namespace dialogs

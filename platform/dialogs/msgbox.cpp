@@ -67,7 +67,11 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(box), yesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
-    gint response = gtk_dialog_run(GTK_DIALOG(box));
+    gint response = GTK_RESPONSE_NONE;
+    {
+        ModalScope modal;
+        response = gtk_dialog_run(GTK_DIALOG(box));
+    }
     gtk_widget_destroy(box);
     FlushGtkEvents();
     if (yesNo) return response == GTK_RESPONSE_YES ? IDYES : IDNO;

@@ -35,6 +35,7 @@ public:
             gtk_widget_grab_focus(Item(IdFileEdit));
             // Each response comes from EndDialog; anything else (none is expected) is
             // treated as the close button.
+            ModalScope modal;
             while (!Ended) {
                 gtk_dialog_run(GTK_DIALOG(Window));
                 if (!Ended) Send(WM_CLOSE, 0, 0);

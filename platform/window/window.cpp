@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/window/keymap.h"
 
@@ -326,6 +328,83 @@ std::string GetWindowText(HWND handle) {
 
 void SwapBuffers(HWND handle) {
     if (SDL_Window* w = WindowOf(handle)) SDL_GL_SwapWindow(w);
+}
+
+namespace {
+
+struct KeptFrame {
+    int Width = 0;
+    int Height = 0;
+    std::vector<unsigned char> Pixels;  // RGBA, bottom row first
+};
+KeptFrame Kept;
+
+// True when an expose of the main window waited; the exposes are taken out of the
+// queue, every other event stays for the frame loop.
+int TakeExpose(void* exposed, SDL_Event* e) {
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED &&
+        e->window.windowID == MainWindow) {
+        *static_cast<bool*>(exposed) = true;
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+void KeepLastFrame() {
+    Kept = KeptFrame();
+    SDL_Window* w = WindowOf(MainWindow);
+    if (!w || !SDL_GL_GetCurrentContext()) return;
+    SDL_GL_GetDrawableSize(w, &Kept.Width, &Kept.Height);
+    if (Kept.Width <= 0 || Kept.Height <= 0) return;
+    Kept.Pixels.resize(static_cast<size_t>(Kept.Width) * Kept.Height * 4);
+    // Reading the front buffer gives nothing on Mesa's software drivers; the back
+    // buffer there still holds the frame just swapped (elsewhere it holds a frame
+    // or two before it, which is as good for a picture that stands still).
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, Kept.Width, Kept.Height, GL_RGBA, GL_UNSIGNED_BYTE, Kept.Pixels.data());
+    glPopAttrib();
+    glPopClientAttrib();
+}
+
+void ShowKeptFrameOnExpose() {
+    SDL_Window* w = WindowOf(MainWindow);
+    if (!w || Kept.Pixels.empty() || !SDL_GL_GetCurrentContext()) return;
+    SDL_PumpEvents();
+    bool exposed = false;
+    SDL_FilterEvents(TakeExpose, &exposed);
+    if (!exposed) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glViewport(0, 0, Kept.Width, Kept.Height);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelZoom(1.0f, 1.0f);
+    glDrawBuffer(GL_BACK);
+    glRasterPos2f(-1.0f, -1.0f);  // the bottom-left corner
+    glDrawPixels(Kept.Width, Kept.Height, GL_RGBA, GL_UNSIGNED_BYTE, Kept.Pixels.data());
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    SDL_GL_SwapWindow(w);
 }
 
 bool PeekMessage(MSG& message) {

@@ -70,6 +70,13 @@ void SetWindowText(HWND window, const std::string& text);
 std::string GetWindowText(HWND window);
 void SwapBuffers(HWND window);
 
+// While a modal window is open no frame is drawn. KeepLastFrame copies the picture
+// the main window shows (call it before the modal window appears over it);
+// ShowKeptFrameOnExpose puts that copy back whenever part of the window was
+// uncovered, without drawing a new frame.
+void KeepLastFrame();
+void ShowKeptFrameOnExpose();
+
 // Takes the next waiting message, if any (events are read from SDL first).
 bool PeekMessage(MSG& message);
 // Calls the window procedure for the message.

@@ -60,5 +60,32 @@ class Window(unittest.TestCase):
             harness.wait_until("the screen saver to start", session.screen_saver_on, 30)
             self.assertEqual(run.close(window).status, 0)
 
+    def test_AWindowBehindAModalDialogShowsItsLastFrameAgainWhenUncovered(self):
+        # Without auto-hide the navigation panel stays up and still: its picture is the
+        # last frame's, which must come back where the dialog uncovers it.
+        with harness.Session(ini="[Common]\nAuto Hide=0\n") as session:
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            client = session.client_geometry(window)
+            panel = harness.Geometry(client.x + (client.width - 320) // 2,
+                                     client.y + client.height - 64, 320, 64)
+            session.key(window, "F9")
+            dialog = run.dialog()
+            frame = session.screenshot().crop(panel)
+
+            def panel_shows(picture, expected):
+                return (session.screenshot().crop(panel) == picture) == expected
+            harness._tool(["xdotool", "windowmove", "--sync", str(dialog), str(panel.x),
+                           str(panel.y - 20)], session.env)
+            harness.wait_until("the dialog to cover the panel",
+                               lambda: panel_shows(frame, False), 20)
+            harness._tool(["xdotool", "windowmove", "--sync", str(dialog), "0", "0"],
+                          session.env)
+            harness.wait_until("the last frame to show again where the dialog was",
+                               lambda: panel_shows(frame, True), 20)
+            run.dismiss(dialog, key="Escape")
+            self.assertEqual(run.close(window).status, 0)
+
 if __name__ == "__main__":
     harness.main()
