@@ -155,8 +155,40 @@ bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) con
     return allRendered;
 }
 
+namespace {
+
+// The Windows system font that a device context starts with: bold, a 16-pixel cell
+// and an average character width of 7 pixels at 96 dots per inch.
+constexpr int32_t SystemFontAverageWidth = 7;
+
+// Bold sans faces that may stand in for it, the closest in width first.
+constexpr const char* SystemFontStandIns[] = {"DejaVu Sans Condensed", "Liberation Sans Narrow",
+                                              "Nimbus Sans", "sans-serif"};
+
+// The stand-in whose cell and average width come nearest the system font's, so
+// that text measured in it takes the room it takes on Windows.
+std::unique_ptr<Font> SystemFontStandIn() {
+    std::unique_ptr<Font> best;
+    int32_t bestDistance = 0;
+    for (const char* face : SystemFontStandIns) {
+        std::unique_ptr<Font> font = Font::Create(DefaultCellHeight, FwBold, face);
+        if (!font) continue;
+        const TextMetrics& m = font->Metrics();
+        const int32_t distance = std::abs(m.AveCharWidth - SystemFontAverageWidth) +
+                                 std::abs(m.Height - DefaultCellHeight);
+        if (!best || distance < bestDistance) {
+            best = std::move(font);
+            bestDistance = distance;
+        }
+        if (bestDistance == 0) break;
+    }
+    return best;
+}
+
+}  // namespace
+
 const Font* DefaultFont() {
-    static const std::unique_ptr<Font> font = Font::Create(DefaultCellHeight, FwBold, "sans-serif");
+    static const std::unique_ptr<Font> font = SystemFontStandIn();
     return font.get();
 }
 

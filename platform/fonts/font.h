@@ -61,7 +61,8 @@ private:
 };
 
 // The font a device context starts with, which text measured without a font of
-// its own uses: the bold sans face with a 16-pixel cell. nullptr when none exists.
+// its own uses: the installed bold sans face whose metrics come nearest the Windows
+// system font's (a 16-pixel cell, 7 pixels average width). nullptr when none exists.
 const Font* DefaultFont();
 
 }  // namespace fonts

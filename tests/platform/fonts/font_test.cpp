@@ -107,6 +107,9 @@ TEST(Fonts, DefaultFontIsTheBoldSansWithASixteenPixelCell) {
     const fonts::Font* font = fonts::DefaultFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->Metrics().Height, 16);
+    // The Windows system font's average width: key names measured in it take the
+    // room they take there.
+    EXPECT_EQ(font->Metrics().AveCharWidth, 7);
     EXPECT_FALSE(font->FixedPitch());
     auto normal = MakeFont(16, fonts::FwNormal, "sans-serif");
     ASSERT_TRUE(normal);
