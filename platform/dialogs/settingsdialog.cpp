@@ -93,6 +93,7 @@ public:
         GtkAdjustment* a = Adjustment(id);
         if (!a || frequency <= 0) return;
         GtkScale* scale = GTK_SCALE(Item(id));
+        g_object_set_data(G_OBJECT(scale), "tic-frequency", GINT_TO_POINTER(frequency));
         gtk_scale_clear_marks(scale);
         for (int v = static_cast<int>(gtk_adjustment_get_lower(a));
              v <= static_cast<int>(gtk_adjustment_get_upper(a)); v += frequency)
@@ -218,7 +219,18 @@ private:
         g_signal_connect(scale, "value-changed", G_CALLBACK(OnSlider), this);
         g_signal_connect(scale, "key-press-event", G_CALLBACK(OnSliderKey), this);
         g_object_set_data(G_OBJECT(scale), "id", GINT_TO_POINTER(id));
+        // Automatic ticks: one at every value of the range until a frequency is set.
+        g_signal_connect(gtk_range_get_adjustment(GTK_RANGE(scale)), "changed",
+                         G_CALLBACK(MarkEveryValue), scale);
+        MarkEveryValue(gtk_range_get_adjustment(GTK_RANGE(scale)), scale);
         return scale;
+    }
+    static void MarkEveryValue(GtkAdjustment* a, gpointer scale) {
+        if (g_object_get_data(G_OBJECT(scale), "tic-frequency")) return;
+        gtk_scale_clear_marks(GTK_SCALE(scale));
+        for (int v = static_cast<int>(gtk_adjustment_get_lower(a));
+             v <= static_cast<int>(gtk_adjustment_get_upper(a)); ++v)
+            gtk_scale_add_mark(GTK_SCALE(scale), v, GTK_POS_BOTTOM, nullptr);
     }
     GtkWidget* PushButton(int id, const char* text) {
         GtkWidget* button = gtk_button_new_with_label(text);

@@ -87,5 +87,46 @@ class Window(unittest.TestCase):
             run.dismiss(dialog, key="Escape")
             self.assertEqual(run.close(window).status, 0)
 
+    def test_TheSettingsSlidersShowTheirTicks(self):
+        """The volume slider has a tick every 10 (11 ticks); the trace slider, whose ticks
+        are automatic, one at every value 0..20 (21 ticks)."""
+        def evenly_spaced_ticks(image, area, y):
+            # Thin grey marks in a row, at equal distances: a slider's ticks (text has
+            # neither the grey nor the spacing).
+            centres, run = [], []
+            for x in range(area.x, area.x + area.width + 1):
+                p = image.pixel(x, y) if x < area.x + area.width else (255, 255, 255)
+                grey = 110 < p[0] < 170 and max(p) - min(p) <= 4
+                if grey:
+                    run.append(x)
+                elif run:
+                    if len(run) <= 2:
+                        centres.append(sum(run) / len(run))
+                    run = []
+            if len(centres) < 5:
+                return 0
+            gaps = [b - a for a, b in zip(centres, centres[1:])]
+            middle = sorted(gaps)[len(gaps) // 2]
+            return len(centres) if all(abs(g - middle) <= 1.5 for g in gaps) else 0
+
+        with harness.Session() as session:
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            session.key(window, "F9")
+            dialog = run.dialog()
+            area = session.client_geometry(dialog)
+
+            def tick_rows():
+                image = session.screenshot()
+                return {evenly_spaced_ticks(image, area, y)
+                        for y in range(area.y, area.y + area.height)} - {0}
+            # A row of each slider's ticks shows them all (the handle hides a tick in the
+            # rows it covers).
+            harness.wait_until("the dialog's sliders with 11 and 21 ticks",
+                               lambda: {11, 21} <= tick_rows() <= set(range(5, 22)), 20)
+            run.dismiss(dialog, key="Escape")
+            self.assertEqual(run.close(window).status, 0)
+
 if __name__ == "__main__":
     harness.main()
