@@ -299,8 +299,11 @@ void CentreWindow(HWND handle) {
             break;
         SDL_Delay(10);
     }
+    // The primary output, not whichever one holds the window's first position: SDL
+    // lists the primary output as display 0.
+    constexpr int PrimaryDisplay = 0;
     SDL_Rect screen{};
-    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &screen);
+    SDL_GetDisplayBounds(PrimaryDisplay, &screen);
     int width = 0, height = 0;
     SDL_GetWindowSize(w, &width, &height);
     // Division truncating toward zero: a window larger than the screen gets a

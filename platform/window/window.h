@@ -63,7 +63,7 @@ uintptr_t CreateContext(HWND window);
 bool MakeCurrent(HWND window, uintptr_t context);  // context 0: none current
 bool DeleteContext(uintptr_t context);
 void ShowWindow(HWND window);
-// Centres the window with its frame on its screen; call it once it is shown, when
+// Centres the window with its frame on the primary screen; call it once it is shown, when
 // the window manager has told the frame's size.
 void CentreWindow(HWND window);
 void SetWindowText(HWND window, const std::string& text);
