@@ -128,5 +128,60 @@ class Window(unittest.TestCase):
             run.dismiss(dialog, key="Escape")
             self.assertEqual(run.close(window).status, 0)
 
+    def test_TheNavigationPanelHasNoSeamsAndItsShortFillIsRed(self):
+        # 40 s of tone: the fill grows by 3.2 pixels a second over its 128-pixel trough.
+        with harness.Session(files={MUSIC: harness.sine_wav(40)}) as session:
+            session.write_file(os.path.basename(session.ini_path),
+                               music_ini(folder=session.folder)
+                               + "[Common]\nAuto Hide=0\nShow Stars=0\n")
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            client = session.client_geometry(window)
+            left = client.x + (client.width - 320) // 2
+            top = client.y + client.height - 64
+            # The trough starts 45, 22 from the stop button's corner (102, 16 in the panel);
+            # the fill 2 pixels inside it, 8 high.
+            fill_x, fill_y = left + 102 + 45 + 2, top + 16 + 22 + 6
+
+            def fill_colours(image):
+                """The fill's pixels along its middle row, up to where the trough's dark
+                green begins."""
+                colours = []
+                for x in range(fill_x, fill_x + 128):
+                    p = image.pixel(x, fill_y)
+                    if p[1] > p[0] and p[1] > p[2]:
+                        break
+                    colours.append(p)
+                return colours
+
+            short_fills = []
+
+            def short_fill_seen():
+                colours = fill_colours(session.screenshot())
+                if 4 <= len(colours) <= 12:
+                    short_fills.append(colours)
+                return len(colours) > 12
+            harness.wait_until("the fill to pass 12 pixels", short_fill_seen, 30)
+            self.assertTrue(short_fills, "no short fill was seen")
+            for colours in short_fills:
+                r, g, b = (sum(p[i] for p in colours) / len(colours) for i in range(3))
+                self.assertGreater(r, 1.8 * g, f"a {len(colours)}-pixel fill is not red: "
+                                   f"{(round(r), round(g), round(b))}")
+                self.assertGreater(r, 2.5 * b, f"a {len(colours)}-pixel fill is not red")
+
+            # The frame's side edges next to the inside: no column darker than both of its
+            # neighbours (the figure behind the panel is left out by taking medians).
+            image = session.screenshot()
+
+            def column(x):
+                values = sorted(sum(image.pixel(left + x, top + y)) for y in range(16, 48))
+                return values[len(values) // 2]
+            for x in list(range(9, 16)) + list(range(320 - 20, 320 - 8)):
+                here, before, after = column(x), column(x - 1), column(x + 1)
+                self.assertFalse(here < before - 3 and here < after - 3,
+                                 f"a dark seam at x = {x} of the panel: {before} {here} {after}")
+            self.assertEqual(run.close(window).status, 0)
+
 if __name__ == "__main__":
     harness.main()

@@ -42,7 +42,8 @@ float StarIntensity(float x, float y) {
 // Picture rows counted from the top. The frame border is 16 pixels wide and the same
 // on all four sides (the frame is drawn flipped top to bottom); inside it, in columns
 // 16..112: the HELP header (rows 16..38), the footer box (42..64), the green bar
-// (68..80), the red bar (80..88) and panel grey below (88..112).
+// (68..80), the red bar (80..88, carried on to 96 where nothing samples it) and panel
+// grey below (96..112).
 
 const Color PanelGrey = Rgb(0.50f, 0.52f, 0.56f);
 const Color FrameRim = Rgb(0.82f, 0.87f, 0.96f);
@@ -120,14 +121,28 @@ Color RedBar(float x, float y) {
     return Scale(c, 0.72f + 0.28f * (x - 16) / 96);
 }
 
-Color AtlasPixel(float x, float y) {
-    bool inside = x >= 16 && x < 112 && y >= 16 && y < 112;
-    if (!inside || y >= 88) return FrameBorder(x, y);
+// The pieces inside the border, black around and between them.
+Color InnerPiece(float x, float y) {
     if (y < 38) return HelpHeader(x, y);
     if (y >= 42 && y < 64) return FooterBox(x, y);
     if (y >= 68 && y < 80) return GreenBar(x, y);
-    if (y >= 80) return RedBar(x, y);
-    return Black;  // the gaps between the pieces
+    if (y >= 80 && y < 88) return RedBar(x, y);
+    if (y >= 88 && y < 96) return RedBar(x, 86);  // no quad shows it: it keeps mipmaps red
+    return Black;                                 // the gaps between the pieces
+}
+
+// Mipmaps average a texel of the side edges with its inner neighbours: so that no
+// black bleeds into the frame, the 4 columns next to the border take the border's
+// own colour wherever a piece would leave them black.
+constexpr float Gutter = 4;
+
+Color AtlasPixel(float x, float y) {
+    bool inside = x >= 16 && x < 112 && y >= 16 && y < 112;
+    if (!inside || y >= 96) return FrameBorder(x, y);
+    Color piece = InnerPiece(x, y);
+    const bool nextToBorder = x < 16 + Gutter || x >= 112 - Gutter;
+    if (nextToBorder && piece.R + piece.G + piece.B < 0.05f) return FrameBorder(x, y);
+    return piece;
 }
 
 // ---- Transport buttons ----------------------------------------------------------
