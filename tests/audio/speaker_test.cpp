@@ -50,19 +50,6 @@ bool Pactl(const std::string& arguments) {
     return std::system(("env -u PULSE_SERVER pactl " + arguments + " >/dev/null").c_str()) == 0;
 }
 
-// The sound server's word on one sink's switch, by name.
-std::optional<bool> SinkMuted(const std::string& sink) {
-    std::string command = "env -u PULSE_SERVER pactl get-sink-mute " + sink + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    char line[128] = {};
-    std::string text = fgets(line, sizeof line, pipe) ? line : "";
-    pclose(pipe);
-    if (text.rfind("Mute: yes", 0) == 0) return true;
-    if (text.rfind("Mute: no", 0) == 0) return false;
-    return std::nullopt;
-}
-
 // A second output that becomes the default during the run, as headphones do.
 class PluggedHeadphones : public ::testing::Test {
 protected:
@@ -88,17 +75,19 @@ TEST_F(PluggedHeadphones, TheSinkReadAtStartUpIsTheOneRestoredAndEverySinkTheBut
     SavedSpeakerMute = SaveSpeakerMute();
     ASSERT_FALSE(SavedSpeakerMute);
     SetSpeakerMute(true);  // a click mutes the speakers
-    ASSERT_EQ(SinkMuted("speakers"), std::optional<bool>(true));
+    ASSERT_EQ(PactlSaysMuted("speakers"), std::optional<bool>(true));
 
     ASSERT_TRUE(Pactl("set-default-sink headphones"));
     SetSpeakerMute(false);  // the button now acts on the headphones
     SetSpeakerMute(true);
-    EXPECT_EQ(SinkMuted("headphones"), std::optional<bool>(true));
-    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(true)) << "left as the first click set it";
+    EXPECT_EQ(PactlSaysMuted("headphones"), std::optional<bool>(true));
+    EXPECT_EQ(PactlSaysMuted("speakers"), std::optional<bool>(true))
+        << "left as the first click set it";
 
     RestoreSpeakerMute();
-    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(false)) << "the sink read at start-up";
-    EXPECT_EQ(SinkMuted("headphones"), std::optional<bool>(false)) << "muted by the button";
+    EXPECT_EQ(PactlSaysMuted("speakers"), std::optional<bool>(false))
+        << "the sink read at start-up";
+    EXPECT_EQ(PactlSaysMuted("headphones"), std::optional<bool>(false)) << "muted by the button";
 }
 
 TEST_F(PluggedHeadphones, ASinkGoneByTheEndIsLeftAloneAndTheOthersRestored) {
@@ -108,9 +97,9 @@ TEST_F(PluggedHeadphones, ASinkGoneByTheEndIsLeftAloneAndTheOthersRestored) {
     ASSERT_TRUE(Pactl("set-default-sink speakers"));
     SetSpeakerMute(true);
     Unplug();
-    ASSERT_EQ(SinkMuted("headphones"), std::nullopt);
+    ASSERT_EQ(PactlSaysMuted("headphones"), std::nullopt);
     RestoreSpeakerMute();
-    EXPECT_EQ(SinkMuted("speakers"), std::optional<bool>(false));
+    EXPECT_EQ(PactlSaysMuted("speakers"), std::optional<bool>(false));
 }
 
 TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
-inline std::optional<bool> PactlSaysMuted() {
-    FILE* pipe = popen("env -u PULSE_SERVER pactl get-sink-mute @DEFAULT_SINK@ 2>/dev/null", "r");
+// The default sink's switch, or that of the sink with the given name.
+inline std::optional<bool> PactlSaysMuted(const std::string& sink = "@DEFAULT_SINK@") {
+    const std::string command = "env -u PULSE_SERVER pactl get-sink-mute " + sink + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return std::nullopt;
     char line[128] = {};
     std::string text = fgets(line, sizeof line, pipe) ? line : "";

@@ -90,13 +90,20 @@ TEST_F(NoSound, StreamFromMemoryAndFromAnOffsetWindow) {
     EXPECT_EQ(BASS_StreamCreateFile(0, padded.c_str(), 0, 0, 0), 0u);
 }
 
+// A text file, an empty file, a folder and a FIFO, each named like music.
+struct NoMusic {
+    std::string text, empty, folder, fifo;
+};
+NoMusic WriteNoMusic(TempDir& dir) {
+    NoMusic files{dir.Write("notes.mp3", "This is a text file, not music.\n"),
+                  dir.Write("empty.xm", ""), dir.File("folder.wav"), dir.File("pipe.mp3")};
+    std::filesystem::create_directory(files.folder);
+    EXPECT_EQ(mkfifo(files.fifo.c_str(), 0600), 0);
+    return files;
+}
+
 TEST_F(NoSound, ThingsThatAreNoMusicAreRefusedByBothLoaders) {
-    std::string text = dir.Write("notes.mp3", "This is a text file, not music.\n");
-    std::string empty = dir.Write("empty.xm", "");
-    std::string folder = dir.File("folder.wav");
-    std::filesystem::create_directory(folder);
-    std::string fifo = dir.File("pipe.mp3");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto [text, empty, folder, fifo] = WriteNoMusic(dir);
     for (const std::string& path : {text, empty, folder, fifo, std::string("/dev/zero"),
                                     dir.File("missing.ogg"), std::string("")}) {
         EXPECT_EQ(BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN), 0u) << path;
@@ -113,12 +120,7 @@ TEST_F(NoSound, ThingsThatAreNoMusicAreRefusedByBothLoaders) {
 }
 
 TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
-    std::string text = dir.Write("notes.mp3", "This is a text file, not music.\n");
-    std::string empty = dir.Write("empty.xm", "");
-    std::string folder = dir.File("folder.wav");
-    std::filesystem::create_directory(folder);
-    std::string fifo = dir.File("pipe.mp3");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto [text, empty, folder, fifo] = WriteNoMusic(dir);
     std::string module = Module("tune.xm");
     std::string tone = Tone("tone.wav", 1.0);
     const char header[] = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0garbage";
