@@ -107,7 +107,7 @@ class Reliability(unittest.TestCase):
             run.wait_for_stderr("Can't initialize device")
             run.dismiss(run.dialog())
             result = run.wait_exit()
-            self.assertCleanExit(result, stderr=None)
+            self.assertEqual(result.status, 1, "a failed start-up ends with status 1")
             self.assertIniEntries(result.ini, CHANGED_INI)
 
     def test_ASignalWhileAMessageBoxIsOpenClosesItAndWritesTheIni(self):
@@ -118,7 +118,8 @@ class Reliability(unittest.TestCase):
                 run.dialog()
                 run.send_signal(signum)
                 result = run.wait_exit()
-                self.assertCleanExit(result, stderr=None)
+                # The box is the failed start-up's ("Can't initialize device").
+                self.assertEqual(result.status, 1, "a failed start-up ends with status 1")
                 self.assertIniEntries(result.ini, CHANGED_INI)
 
     def test_AnIniPathThatIsADirectoryIsLeftAloneAndTheProgramEndsCleanly(self):
