@@ -12,21 +12,13 @@
 #include <thread>
 
 #include "settings/commons.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 using Spectrum = std::array<float, 1024>;
-
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 float LowEnd(const Spectrum& bins) { return *std::max_element(bins.begin(), bins.begin() + 101); }
 

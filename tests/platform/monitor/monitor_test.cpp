@@ -4,9 +4,6 @@
 #include "platform/monitor/monitor.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,22 +13,14 @@
 #include <thread>
 
 #include "platform/bass/bass.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
 using Spectrum = std::array<float, bass::FftBins>;
-
-// Waits (without judging how long it takes, up to ten seconds) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 size_t PeakBin(const Spectrum& bins) {
     return static_cast<size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin());
@@ -41,8 +30,7 @@ int Pactl(const std::string& arguments) {
     return std::system(("env -u PULSE_SERVER pactl " + arguments + " >/dev/null").c_str());
 }
 
-// Points this process (not pactl) at another server, or another client configuration,
-// for the life of the object.
+// Points this process (not pactl) at another server for the life of the object.
 class EnvOverride {
 public:
     EnvOverride(const char* name, const std::string& value) : name_(name) {
@@ -61,28 +49,6 @@ private:
     const char* name_;
     std::string old_;
     bool had_ = false;
-};
-
-// A socket that takes connections and never says a word: a hung server.
-class SilentServer {
-public:
-    explicit SilentServer(const std::string& path) : Path(path) {
-        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        Listening = socket_ >= 0 &&
-                    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    listen(socket_, 4) == 0;
-    }
-    ~SilentServer() {
-        if (socket_ >= 0) close(socket_);
-    }
-    std::string Path;
-    bool Listening = false;
-
-private:
-    int socket_ = -1;
 };
 
 class Monitor : public ::testing::Test {
@@ -172,8 +138,12 @@ TEST_F(Monitor, SilenceCarriesNoSoundAndHasAnEmptySpectrum) {
     // half a second after it ended no longer.
     ASSERT_EQ(std::system(("env -u PULSE_SERVER paplay " + beat + " &").c_str()), 0);
     ASSERT_TRUE(Eventually([&] { return desktop.CarriesSound(); }));
-    ASSERT_TRUE(desktop.GetSpectrum(bins.data()));
-    EXPECT_GT(*std::max_element(bins.begin(), bins.begin() + 101), 0.01f);
+    // A kick just begun sits at the edge of the window, where the Hann window is near zero;
+    // within its 150 ms it fills the low end.
+    EXPECT_TRUE(Eventually([&] {
+        return desktop.GetSpectrum(bins.data()) &&
+               *std::max_element(bins.begin(), bins.begin() + 101) > 0.05f;
+    }));
     EXPECT_TRUE(Eventually([&] { return !desktop.CarriesSound(); }));
 }
 
