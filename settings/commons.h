@@ -18,8 +18,10 @@ struct TSettings {
     bool AutoHide = true;  // the navigation panel slides away when unused
     bool Mode = true;      // false = points, true = triangles
     bool RandomColor = true;
-    int32_t Trace = 10;   // trace length 0..20
-    bool Listen = false;  // the figure follows the desktop's sound when no music of ours plays
+    int32_t Trace = 10;  // trace length 0..20
+
+    // The figure follows the desktop's sound while no music of ours plays.
+    bool Listen = false;
 };
 
 extern TSettings Settings;       // the live settings
