@@ -118,7 +118,7 @@ class Listen(unittest.TestCase):
             run, window, box = self.start(session)
             player = session.play(session.write_file(KICKS, kick_track(6)))
             session.wait_for_sound()
-            self.wait_until_still(session, box, timeout=5)
+            self.wait_until_still(session, box)
             self.assertEqual(session.record_streams(STREAM), [])
             player.wait_exited(30 * harness.TIMEOUT_SCALE)
             result = run.close(window)
