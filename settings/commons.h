@@ -19,6 +19,9 @@ struct TSettings {
     bool Mode = true;      // false = points, true = triangles
     bool RandomColor = true;
     int32_t Trace = 10;  // trace length 0..20
+
+    // The figure follows the desktop's sound while no music of ours plays.
+    bool Listen = false;
 };
 
 extern TSettings Settings;       // the live settings

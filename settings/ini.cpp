@@ -19,6 +19,10 @@ bool TIni::ReadBool(const std::string& section, const std::string& key, bool fal
     return static_cast<uint8_t>(ReadInteger(section, key, fallback ? 1 : 0)) != 0;
 }
 
+bool TIni::HasKey(const std::string& section, const std::string& key) const {
+    return profile::ReadValue(FileName, section, key).has_value();
+}
+
 void TIni::WriteString(const std::string& section, const std::string& key,
                        const std::string& value) const {
     profile::WriteString(FileName, section, key, value);

@@ -12,6 +12,8 @@ struct TIni {
                     std::string& value) const;
     int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
     bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+    // The file holds the key (with any value, an empty one included).
+    bool HasKey(const std::string& section, const std::string& key) const;
     void WriteString(const std::string& section, const std::string& key,
                      const std::string& value) const;
     void WriteInteger(const std::string& section, const std::string& key, int value) const;

@@ -37,6 +37,7 @@ void ReadSettings() {
     Settings.Mode = Ini.ReadBool("Shape", "Mode", true);
     Settings.RandomColor = Ini.ReadBool("Shape", "Random Color", true);
     Settings.Trace = Clamped(Ini.ReadInteger("Shape", "Trace", 10), 0, LongestTrace);
+    Settings.Listen = Ini.ReadBool("Desktop", "Listen", false);
 }
 
 void WriteSettings() {
@@ -54,4 +55,8 @@ void WriteSettings() {
     Ini.WriteBool("Shape", "Mode", Settings.Mode);
     Ini.WriteBool("Shape", "Random Color", Settings.RandomColor);
     Ini.WriteInteger("Shape", "Trace", Settings.Trace);
+    // Written after the other sections, and only once the mode was used, so that a
+    // player that never listened keeps writing the eleven keys alone.
+    if (Settings.Listen || Ini.HasKey("Desktop", "Listen"))
+        Ini.WriteBool("Desktop", "Listen", Settings.Listen);
 }

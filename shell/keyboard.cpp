@@ -1,5 +1,6 @@
 #include "shell/keyboard.h"
 
+#include "audio/listening.h"
 #include "audio/music.h"
 #include "audio/opendialog.h"
 #include "overlay/drawmsg.h"
@@ -118,6 +119,8 @@ bool RunOneCommand() {
     } else if (Take(VK_T)) {
         Settings.ShowTime = !Settings.ShowTime;
         DrawMsg->ShowTime = Settings.ShowTime;
+    } else if (Take(VK_L)) {
+        SetListening(!Settings.Listen);
     } else if (VolumeDownPressed()) {
         Keys[VK_SUBTRACT] = false;
         Keys[VK_OEM_MINUS] = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "audio/listening.h"
 #include "audio/music.h"
 #include "audio/opendialog.h"
 #include "audio/speaker.h"
@@ -107,6 +108,8 @@ void MainLoop() {
         PlayState = GetPlayState();
         BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
         Figure->Playing = PlayState == psPlaying;
+        // Listening: with no music of our own playing, the desktop's sound drives the figure.
+        if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
         // A window that could not be re-created ends the loop; it is already gone.
         if (!KeyboardCommands()) return;
         ReleaseTappedKeys();
@@ -116,6 +119,7 @@ void MainLoop() {
 
 void ShutdownWithoutDisplay() {
     if (!AudioStarted) return;
+    EndListening();
     RestoreSpeakerMute();  // the start-up sink gets SavedSpeakerMute back
     BASS_Stop();
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
@@ -148,6 +152,7 @@ bool RunProgram() {
     SetMusicVolume(Settings.VolumeMusic);
     if (!Settings.FileName.empty())
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
+    BeginListening();
 
     CreateObjects();
     MainLoop();

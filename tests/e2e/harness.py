@@ -566,8 +566,9 @@ class Session:
             f.write(content.encode("latin-1") if isinstance(content, str) else content)
         return path
 
-    def start(self, env=None):
-        """Starts the program from its folder and returns the Run."""
+    def start(self, env=None, args=()):
+        """Starts the program from its folder, with the command-line arguments args, and
+        returns the Run."""
         run_env = dict(self.env)
         for name, value in {**self.env_overrides, **(env or {})}.items():
             if value is None:
@@ -576,7 +577,7 @@ class Session:
                 run_env[name] = value
         stderr_path = os.path.join(self.root, f"veltra-{len(self.runs) + 1}.stderr")
         with open(stderr_path, "wb") as stderr:
-            process = _Process([self.executable], run_env, cwd=self.folder,
+            process = _Process([self.executable, *args], run_env, cwd=self.folder,
                                stderr=stderr)
         run = Run(self, process, stderr_path)
         self.runs.append(run)
@@ -711,6 +712,29 @@ class Session:
             return wait_until("sound on the sink", probe, timeout)
         except Timeout as error:
             raise Timeout(f"{error} (last RMS {last[0] if last else 0:.5f})") from None
+
+    def play(self, path):
+        """Plays a sound file into the sink with paplay, as another program would, and returns
+        its process (wait for its end with process.wait_exited)."""
+        self._require_audio()
+        return self._spawn(["paplay", "-d", SINK, path])
+
+    def record_streams(self, name):
+        """The sources that record streams whose media name is name are connected to, one entry
+        a stream (e.g. ["speakers.monitor"])."""
+        self._require_audio()
+        sources = {}
+        for line in _tool(["pactl", "list", "short", "sources"], self.env).splitlines():
+            fields = line.split("\t")
+            if len(fields) > 1:
+                sources[fields[0]] = fields[1]
+        out = _tool(["pactl", "list", "source-outputs"], self.env)
+        found = []
+        for block in out.split("\n\n"):
+            source = re.search(r"^\s*Source: (\d+)$", block, re.M)
+            if f'media.name = "{name}"' in block and source:
+                found.append(sources.get(source.group(1), source.group(1)))
+        return found
 
     def sink_muted(self):
         self._require_audio()

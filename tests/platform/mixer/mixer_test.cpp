@@ -3,9 +3,6 @@
 #include "platform/mixer/mixer.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "tests/support/pactl.h"
+#include "tests/support/silent_server.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -24,28 +22,6 @@ public:
         setenv("PULSE_SERVER", server.c_str(), 1);
     }
     ~ServerOverride() { unsetenv("PULSE_SERVER"); }
-};
-
-// A socket that takes connections and never says a word: a hung server.
-class SilentServer {
-public:
-    explicit SilentServer(const std::string& path) : Path(path) {
-        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        Listening = socket_ >= 0 &&
-                    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    listen(socket_, 4) == 0;
-    }
-    ~SilentServer() {
-        if (socket_ >= 0) close(socket_);
-    }
-    std::string Path;
-    bool Listening = false;
-
-private:
-    int socket_ = -1;
 };
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "settings/commons.h"
 #include "settings/ini.h"
 #include "tests/support/tempdir.h"
@@ -25,6 +28,7 @@ void ExpectDefaults(const TSettings& s) {
     EXPECT_TRUE(s.Mode);
     EXPECT_TRUE(s.RandomColor);
     EXPECT_EQ(s.Trace, 10);
+    EXPECT_FALSE(s.Listen);
 }
 
 class SettingsFile : public ::testing::Test {
@@ -124,6 +128,42 @@ TEST_F(SettingsFile, ARunWithoutChangesReadsBackTheSameValues) {
     EXPECT_EQ(Settings.Trace, 0);
     WriteSettings();
     EXPECT_EQ(Dir.Read("veltra.ini"), written);
+}
+
+// The listening mode's key comes after the other sections, and only once the mode was
+// used: a file that never had it and a player that never listened keep the eleven keys.
+TEST_F(SettingsFile, ListenIsWrittenInItsOwnSectionOnlyOnceTheModeWasUsed) {
+    const std::string desktop = "\n[Desktop]\nListen=";
+    struct Case {
+        const char* Name;
+        std::string Before;  // the file at start-up; empty: none
+        bool ReadAs;
+        bool ListenAtExit;
+        std::string After;
+    };
+    const Case cases[] = {
+        {"never used", "", false, false, DefaultFile},
+        {"turned on", "", false, true, DefaultFile + desktop + "1\n"},
+        {"on, turned off", DefaultFile + desktop + "1\n", true, false,
+         DefaultFile + desktop + "0\n"},
+        {"off, left off", DefaultFile + desktop + "0\n", false, false,
+         DefaultFile + desktop + "0\n"},
+        {"on, left on", DefaultFile + desktop + "1\n", true, true, DefaultFile + desktop + "1\n"},
+        {"written by hand, lower case", "[desktop]\nlisten=1\n", true, true,
+         "[desktop]\nListen=1\n\n[Music]\nFile=\nAuto Play=1\nEnable Sound=1\n"
+         "Volume Music=100\n\n[Common]\nShow Stars=1\nShow Time=1\nShow FPS=1\n"
+         "Auto Hide=1\n\n[Shape]\nMode=1\nRandom Color=1\nTrace=10\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(IniFileName);
+        if (!c.Before.empty()) Dir.Write("veltra.ini", c.Before);
+        ReadSettings();
+        EXPECT_EQ(Settings.Listen, c.ReadAs);
+        Settings.Listen = c.ListenAtExit;
+        WriteSettings();
+        EXPECT_EQ(Dir.Read("veltra.ini"), c.After);
+    }
 }
 
 TEST_F(SettingsFile, AFileNameWithALineBreakKeepsThePreviousName) {

@@ -68,6 +68,7 @@ TEST_F(Keyboard, SwitchKeysFlipTheirSettingAndTheirObjectAndClearTheKey) {
         {"H", VK_H, &TSettings::AutoHide, nullptr},
         {"A", VK_A, &TSettings::AutoPlay, nullptr},
         {"M", VK_M, &TSettings::EnableSound, nullptr},
+        {"L", VK_L, &TSettings::Listen, nullptr},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,0 +1,166 @@
+"""The listening mode: with no music of its own, the player records the default sink's monitor
+and the figure dances to what another program plays there (a kick track played by paplay), and
+stands still while nothing plays. L switches the mode and the INI keeps it; --listen starts in it;
+the sound server going away and coming back while listening ends nothing and listening resumes."""
+
+import os
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_firstrun import CLIENT_WIDTH, CLIENT_HEIGHT, FIGURE_BOX, STILL_SCENE  # noqa: E402
+from test_firstrun import changed_pixels, lit_pixels  # noqa: E402
+
+STREAM = "Listening"  # the media name of the player's record stream
+KICKS = "kicks.wav"
+SHOT_INTERVAL = 0.3
+# Pixels that differ clearly between two shots of a figure that turns.
+MOVED = 300
+LISTEN_ON = "[Desktop]\nListen=1\n"
+SPEC_KEYS = [
+    ("Music", "File"), ("Music", "Auto Play"), ("Music", "Enable Sound"),
+    ("Music", "Volume Music"), ("Common", "Show Stars"), ("Common", "Show Time"),
+    ("Common", "Show FPS"), ("Common", "Auto Hide"), ("Shape", "Mode"),
+    ("Shape", "Random Color"), ("Shape", "Trace"),
+]
+
+
+def kick_track(seconds):
+    return harness.make_fixture(KICKS, "--beat", "120", "--seconds", str(seconds))
+
+
+class Listen(unittest.TestCase):
+    def start(self, session, args=()):
+        run = session.start(args=args)
+        window = run.main_window()
+        run.wait_for_frames(window)
+        client = session.client_geometry(window)
+        self.assertEqual((client.width, client.height), (CLIENT_WIDTH, CLIENT_HEIGHT))
+        x, y, width, height = FIGURE_BOX
+        box = harness.Geometry(client.x + x, client.y + y, width, height)
+        harness.wait_until("the figure to be drawn",
+                           lambda: lit_pixels(session.screenshot(), box) > 200, 30)
+        return run, window, box
+
+    def moved(self, session, box):
+        """Pixels of the figure that changed between two shots SHOT_INTERVAL apart."""
+        before = session.screenshot()
+        time.sleep(SHOT_INTERVAL)
+        return changed_pixels(before, session.screenshot(), box)
+
+    def assertTurns(self, session, box, pairs=3):
+        """The figure moves in every one of several pairs of shots."""
+        for pair in range(pairs):
+            moved = self.moved(session, box)
+            self.assertGreater(moved, MOVED, f"the figure stood still (pair {pair + 1})")
+
+    def wait_until_still(self, session, box, timeout=30):
+        """The figure comes to rest: two shots alike. It unwinds from its last spin by a degree
+        a frame, and its own change of shape (150 frames in every 449, music or not) moves it
+        too, so rest is awaited rather than expected of any one pair of shots."""
+        harness.wait_until("the figure to stand still",
+                           lambda: self.moved(session, box) == 0, timeout)
+
+    def wait_for_stream(self, session, present, timeout=30):
+        what = "the player's record stream" + ("" if present else " to go away")
+        harness.wait_until(what, lambda: bool(session.record_streams(STREAM)) == present, timeout)
+
+    def assertKicksMoveTheFigure(self, session, box, seconds=10):
+        """A kick track played by another program makes the figure turn while it plays; it
+        comes to rest once the track has ended."""
+        player = session.play(session.write_file(KICKS, kick_track(seconds)))
+        session.wait_for_sound()
+        self.assertTurns(session, box)
+        self.assertTrue(player.wait_exited((seconds + 20) * harness.TIMEOUT_SCALE),
+                        "paplay did not end")
+        self.wait_until_still(session, box)
+
+    def assertFramesGoOn(self, session, run, window):
+        """The frame loop still draws: the picture changes from one second to the next (the
+        clock's seconds, when nothing else moves)."""
+        run.wait_for_frames(window)
+        client = session.client_geometry(window)
+        area = harness.Geometry(client.x, client.y, CLIENT_WIDTH, CLIENT_HEIGHT)
+        before = session.screenshot().crop(area)
+        harness.wait_until("the picture to change (frames being drawn)",
+                           lambda: session.screenshot().crop(area) != before, 10)
+
+    def assertListenSaved(self, result, value, last=True):
+        """Every key of the player, and Listen of Desktop with the value; last: written after
+        all the others (a file that did not have it yet)."""
+        self.assertEqual(result.status, 0, result.stderr)
+        entries = harness.parse_ini(result.ini)
+        self.assertEqual(sorted((s, k) for s, k, _ in entries),
+                         sorted(SPEC_KEYS + [("Desktop", "Listen")]), result.ini)
+        self.assertIn(("Desktop", "Listen", value), entries)
+        if last:
+            self.assertEqual(entries[-1], ("Desktop", "Listen", value))
+
+    def test_AKickTrackPlayedByAnotherProgramTurnsTheFigureAndSilenceLeavesItStill(self):
+        with harness.Session(ini=STILL_SCENE + LISTEN_ON) as session:
+            run, window, box = self.start(session)
+            self.wait_for_stream(session, True)
+            self.assertEqual(session.record_streams(STREAM), [f"{harness.SINK}.monitor"])
+            # In silence the figure rests (between its own changes of shape).
+            self.wait_until_still(session, box)
+            self.assertKicksMoveTheFigure(session, box)
+            result = run.close(window)
+            self.assertListenSaved(result, "1", last=False)
+            self.assertEqual(result.stderr, "")
+
+    def test_LSwitchesTheModeAndTheIniKeepsIt(self):
+        with harness.Session(ini=STILL_SCENE) as session:
+            # Off, and never used: kicks played elsewhere leave the figure alone and the INI
+            # gets the eleven keys alone.
+            run, window, box = self.start(session)
+            player = session.play(session.write_file(KICKS, kick_track(6)))
+            session.wait_for_sound()
+            self.wait_until_still(session, box)
+            self.assertEqual(session.record_streams(STREAM), [])
+            player.wait_exited(30 * harness.TIMEOUT_SCALE)
+            result = run.close(window)
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertEqual(sorted((s, k) for s, k, _ in harness.parse_ini(result.ini)),
+                             sorted(SPEC_KEYS))
+
+            run, window, box = self.start(session)
+            for present in (True, False, True):
+                session.key(window, "l")
+                self.wait_for_stream(session, present)
+            self.assertKicksMoveTheFigure(session, box)
+            self.assertListenSaved(run.close(window), "1")
+
+            # The next run starts listening; L turns it off, and off is saved too.
+            run, window, box = self.start(session)
+            self.wait_for_stream(session, True)
+            session.key(window, "shift+l")
+            self.wait_for_stream(session, False)
+            self.assertListenSaved(run.close(window), "0")
+
+    def test_TheListenOptionStartsInTheMode(self):
+        with harness.Session(ini=STILL_SCENE) as session:
+            run, window, box = self.start(session, args=["--listen"])
+            self.wait_for_stream(session, True)
+            self.assertKicksMoveTheFigure(session, box, seconds=6)
+            self.assertListenSaved(run.close(window), "1")
+
+    def test_TheSoundServerGoingAwayAndComingBackWhileListeningEndsNothing(self):
+        with harness.Session(ini=STILL_SCENE + LISTEN_ON) as session:
+            run, window, box = self.start(session)
+            self.wait_for_stream(session, True)
+            session.kill_sound_server()
+            self.assertFramesGoOn(session, run, window)
+            session.key(window, "t")  # the keys still act: the clock goes off
+            session.start_sound_server()
+            self.wait_for_stream(session, True)
+            self.assertKicksMoveTheFigure(session, box, seconds=6)
+            result = run.close(window)
+            self.assertListenSaved(result, "1", last=False)
+            self.assertIn(("Common", "Show Time", "0"), harness.parse_ini(result.ini))
+
+
+if __name__ == "__main__":
+    harness.main()
