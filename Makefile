@@ -18,7 +18,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR)
 	@ninja -C $(BUILD) -j $(JOBS)
 
 run: build
@@ -36,7 +36,7 @@ lint: deps
 
 # The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON $(WERROR) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON $(WERROR)
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
@@ -45,7 +45,7 @@ asan-test: deps
 
 # The audio library's tests with ThreadSanitizer: transport calls racing the output thread.
 tsan-test: deps
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON $(WERROR) >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON $(WERROR)
 	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
@@ -53,7 +53,7 @@ tsan-test: deps
 # A short run of every fuzzer (about a minute in all); FUZZ_SECONDS=600 for a long one.
 fuzz-test: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVELTRA_FUZZ=ON -DVELTRA_TESTS=OFF $(WERROR) >/dev/null
+		-DVELTRA_FUZZ=ON -DVELTRA_TESTS=OFF $(WERROR)
 	@ninja -C $(FUZZ_BUILD) -j $(JOBS) fuzzers
 	@scripts/run-fuzzers $(FUZZ_BUILD)
 
@@ -62,7 +62,7 @@ bench: build
 
 # Builds only what it installs, in $(BUILD) (BUILD=dir installs from another build folder).
 install: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR)
 	@ninja -C $(BUILD) -j $(JOBS) veltra
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
