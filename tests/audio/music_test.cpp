@@ -13,7 +13,7 @@
 
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 #include "tests/support/tempdir.h"
 
 namespace {

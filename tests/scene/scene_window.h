@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/scene/scene_gl.h"
-#include "tests/support/gl_context.h"
+#include "support/gl_context.h"
+#include "support/scene_gl.h"
 
 // A test suite drawing into one window that lives as long as the suite, set up as
 // the program's window is, with the star sprite as Textures[0].

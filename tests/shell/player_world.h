@@ -21,7 +21,7 @@
 #include "scene/stars.h"
 #include "settings/commons.h"
 #include "shell/objects.h"
-#include "tests/support/gl_context.h"
+#include "support/gl_context.h"
 #include "tests/support/tempdir.h"
 
 class PlayerWorld : public ::testing::Test {
