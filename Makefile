@@ -10,7 +10,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # CI=true (as CI services set it) builds with -Werror.
 WERROR     := -DVELTRA_WERROR=$(if $(filter true 1,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test lint asan-test tsan-test fuzz-test bench install clean
+.PHONY: all deps build run test lint soak asan-test tsan-test fuzz-test bench install clean
 
 all: build
 
@@ -28,6 +28,11 @@ run: build
 test: lint build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 	@$(MAKE) --no-print-directory asan-test tsan-test fuzz-test
+
+# The long soak: 20,000 frames and 50 fullscreen toggles with a module playing
+# (make test runs a short one).
+soak: build
+	python3 tests/e2e/test_soak.py --program $(BUILD)/veltra -v
 
 # Includes run down the layers (docs/architecture.md); the C++ is in clang-format style.
 lint: deps
