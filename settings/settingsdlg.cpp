@@ -185,4 +185,6 @@ void ApplySettings() {
     ApplyTrace(w);
 }
 
-bool ShowSettingsDialog() { return RunSettingsDialog(WindowHandle, SettingsDlgProc) >= 0; }
+bool ShowSettingsDialog() {
+    return RunDialog(WindowHandle, SettingsDialogTemplate(), SettingsDlgProc) >= 0;
+}
