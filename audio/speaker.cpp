@@ -1,6 +1,7 @@
 #include "audio/speaker.h"
 
 #include "platform/mixer/mixer.h"
+#include "settings/commons.h"
 
 bool GetSpeakerMute() {
     bool muted = true;  // a switch that cannot be read counts as muted
@@ -11,3 +12,15 @@ bool GetSpeakerMute() {
 void SetSpeakerMute(bool mute) {
     mixer::WriteDefaultSinkMute(mute);  // nobody acts on a refused write
 }
+
+void SaveSpeakerMute() {
+    SavedSpeakerMute = GetSpeakerMute();
+    SpeakerMuted = SavedSpeakerMute;
+}
+
+void ToggleSpeakerMute() {
+    SpeakerMuted = !SpeakerMuted;
+    SetSpeakerMute(SpeakerMuted);
+}
+
+void RestoreSpeakerMute() { SetSpeakerMute(SavedSpeakerMute); }

@@ -116,7 +116,7 @@ void MainLoop() {
 
 void ShutdownWithoutDisplay() {
     if (!AudioStarted) return;
-    SetSpeakerMute(SavedSpeakerMute);
+    RestoreSpeakerMute();
     BASS_Stop();
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
     BASS_StreamFree(Channel);
@@ -142,8 +142,7 @@ void RunProgram() {
     }
     SetUpOpenDialog();
     AudioStarted = true;
-    SavedSpeakerMute = GetSpeakerMute();
-    SpeakerMuted = SavedSpeakerMute;
+    SaveSpeakerMute();
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
     if (!Settings.FileName.empty())

@@ -31,16 +31,18 @@ TEST(Speaker, SetWritesTheSystemSwitch) {
 TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
     for (bool start : {false, true}) {
         ASSERT_TRUE(PactlSetMute(start));
-        SavedSpeakerMute = GetSpeakerMute();
-        SpeakerMuted = SavedSpeakerMute;
+        SaveSpeakerMute();
+        EXPECT_EQ(SavedSpeakerMute, start);
         EXPECT_EQ(SpeakerMuted, start);
         for (int click = 1; click <= 3; ++click) {
-            SpeakerMuted = !SpeakerMuted;
-            SetSpeakerMute(SpeakerMuted);
-            EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(click % 2 == 1 ? !start : start));
+            ToggleSpeakerMute();
+            const bool flipped = click % 2 == 1 ? !start : start;
+            EXPECT_EQ(SpeakerMuted, flipped);
+            EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(flipped));
         }
-        SetSpeakerMute(SavedSpeakerMute);
+        RestoreSpeakerMute();
         EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(start));
+        EXPECT_EQ(SavedSpeakerMute, start);
     }
 }
 
