@@ -16,22 +16,33 @@ int64_t WholeSeconds(QWORD bytes) {
     return static_cast<int64_t>(seconds);  // truncates toward zero
 }
 
-}  // namespace
-
-bool LoadMusic(const std::string& path, bool autoPlay) {
+// LoadMusic's steps on a file (what: its path) or on bytes in memory.
+bool LoadMusicFrom(bool memory, const void* what, size_t size, bool autoPlay) {
     if (Channel != 0) {
         // One of the two fails, whichever kind the channel is.
         BASS_StreamFree(Channel);
         BASS_MusicFree(Channel);
     }
-    Channel = BASS_StreamCreateFile(false, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
-    if (Channel == 0) Channel = BASS_MusicLoad(false, path.c_str(), 0, 0, ModuleFlags, 0);
+    const BOOL mem = memory ? 1 : 0;
+    Channel = BASS_StreamCreateFile(mem, what, 0, size, BASS_STREAM_PRESCAN);
+    if (Channel == 0)
+        Channel = BASS_MusicLoad(mem, what, 0, static_cast<DWORD>(size), ModuleFlags, 0);
     if (Channel == 0) {
         dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
         return false;
     }
     if (autoPlay) BASS_ChannelPlay(Channel, false);
     return true;
+}
+
+}  // namespace
+
+bool LoadMusic(const std::string& path, bool autoPlay) {
+    return LoadMusicFrom(false, path.c_str(), 0, autoPlay);
+}
+
+bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay) {
+    return LoadMusicFrom(true, data, size, autoPlay);
 }
 
 TPlayState GetPlayState() {

@@ -2,6 +2,7 @@
 // Channel and PlayState live in settings/commons.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,8 @@
 // Replaces Channel with the file opened as a stream, else as a module; starts it
 // when autoPlay is set. Shows "Can't load file" and leaves Channel 0 on failure.
 bool LoadMusic(const std::string& path, bool autoPlay);
+// The same for music held in memory (the bytes are copied), for the fuzzer.
+bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();
