@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -385,7 +386,9 @@ private:
 int RunDialog(uintptr_t owner, const DialogTemplate& layout, DialogProc procedure) {
     if (Hook) return Hook(owner, std::move(procedure));
     if (!EnsureGtk()) {
-        fprintf(stderr, "veltra: the %s dialog needs a display\n", layout.Title.c_str());
+        std::string name = layout.Title;  // "the settings dialog"
+        if (!name.empty()) name[0] = static_cast<char>(std::tolower(name[0]));
+        fprintf(stderr, "veltra: the %s dialog needs a display\n", name.c_str());
         return -1;
     }
     int result = 0;
