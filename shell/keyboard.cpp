@@ -2,9 +2,12 @@
 
 #include "audio/music.h"
 #include "audio/opendialog.h"
+#include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
+#include "overlay/panelnavigate.h"
 #include "platform/window/vkeys.h"
 #include "scene/figure.h"
+#include "scene/stars.h"
 #include "settings/apply.h"
 #include "settings/commons.h"
 #include "settings/settingsdlg.h"
