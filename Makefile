@@ -7,8 +7,10 @@ TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI=true (as CI services set it) builds with -Werror.
+WERROR     := -DVELTRA_WERROR=$(if $(filter true 1,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test asan-test tsan-test fuzz-test bench install clean
+.PHONY: all deps build run test lint soak asan-test tsan-test fuzz-test bench install clean
 
 all: build
 
@@ -16,20 +18,30 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR)
 	@ninja -C $(BUILD) -j $(JOBS)
 
 run: build
 	@scripts/first-run-ini $(BUILD)
 	./$(BUILD)/veltra
 
-test: build
+test: lint build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 600
 	@$(MAKE) --no-print-directory asan-test tsan-test fuzz-test
 
+# The long soak: 20,000 frames and 50 fullscreen toggles with a module playing
+# (make test runs a short one).
+soak: build
+	python3 tests/e2e/test_soak.py --program $(BUILD)/veltra -v
+
+# Includes run down the layers (docs/architecture.md); the C++ is in clang-format style.
+lint: deps
+	@scripts/check-includes
+	@scripts/check-format
+
 # The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON $(WERROR)
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
@@ -39,7 +51,7 @@ asan-test: deps
 # The audio library's tests with ThreadSanitizer: transport calls racing the output thread,
 # and the desktop monitor's ring between its main loop and the frame.
 tsan-test: deps
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON >/dev/null
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON $(WERROR)
 	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test platform_monitor_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
@@ -47,7 +59,7 @@ tsan-test: deps
 # A short run of every fuzzer (about a minute in all); FUZZ_SECONDS=600 for a long one.
 fuzz-test: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DVELTRA_FUZZ=ON -DVELTRA_TESTS=OFF >/dev/null
+		-DVELTRA_FUZZ=ON -DVELTRA_TESTS=OFF $(WERROR)
 	@ninja -C $(FUZZ_BUILD) -j $(JOBS) fuzzers
 	@scripts/run-fuzzers $(FUZZ_BUILD)
 
@@ -56,7 +68,7 @@ bench: build
 
 # Builds only what it installs, in $(BUILD) (BUILD=dir installs from another build folder).
 install: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR)
 	@ninja -C $(BUILD) -j $(JOBS) veltra
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 

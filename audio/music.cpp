@@ -16,6 +16,30 @@ int64_t WholeSeconds(QWORD bytes) {
     return static_cast<int64_t>(seconds);  // truncates toward zero
 }
 
+// LoadMusic's steps on a file (what: its path) or on bytes in memory; name is what
+// standard error calls it when neither loader takes it.
+bool LoadMusicFrom(bool memory, const void* what, size_t size, const std::string& name,
+                   bool autoPlay) {
+    if (Channel != 0) {
+        // One of the two fails, whichever kind the channel is.
+        BASS_StreamFree(Channel);
+        BASS_MusicFree(Channel);
+    }
+    const BOOL mem = memory ? 1 : 0;
+    Channel = BASS_StreamCreateFile(mem, what, 0, size, BASS_STREAM_PRESCAN);
+    if (Channel == 0) {
+        const std::string streamReason = BassErrorReason();
+        Channel = BASS_MusicLoad(mem, what, 0, static_cast<DWORD>(size), ModuleFlags, 0);
+        if (Channel == 0) {
+            dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR,
+                                LoadFailureDetail(name, streamReason, BassErrorReason()));
+            return false;
+        }
+    }
+    if (autoPlay) BASS_ChannelPlay(Channel, false);
+    return true;
+}
+
 }  // namespace
 
 std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
@@ -27,25 +51,11 @@ std::string LoadFailureDetail(const std::string& path, const std::string& stream
 }
 
 bool LoadMusic(const std::string& path, bool autoPlay) {
-    if (Channel != 0) {
-        // One of the two fails, whichever kind the channel is.
-        BASS_StreamFree(Channel);
-        BASS_MusicFree(Channel);
-    }
-    Channel = BASS_StreamCreateFile(false, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
-    if (Channel != 0) {
-        if (autoPlay) BASS_ChannelPlay(Channel, false);
-        return true;
-    }
-    const std::string streamReason = BassErrorReason();
-    Channel = BASS_MusicLoad(false, path.c_str(), 0, 0, ModuleFlags, 0);
-    if (Channel == 0) {
-        dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR,
-                            LoadFailureDetail(path, streamReason, BassErrorReason()));
-        return false;
-    }
-    if (autoPlay) BASS_ChannelPlay(Channel, false);
-    return true;
+    return LoadMusicFrom(false, path.c_str(), 0, path, autoPlay);
+}
+
+bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay) {
+    return LoadMusicFrom(true, data, size, "(music in memory)", autoPlay);
 }
 
 TPlayState GetPlayState() {

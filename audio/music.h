@@ -2,6 +2,7 @@
 // Channel and PlayState live in settings/commons.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,8 @@ bool LoadMusic(const std::string& path, bool autoPlay);
 // "path: stream reason; module reason", the reason given once when both are the same.
 std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
                               const std::string& moduleReason);
+// The same for music held in memory (the bytes are copied), for the fuzzer.
+bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();

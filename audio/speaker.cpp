@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/mixer/mixer.h"
+#include "settings/commons.h"
 
 namespace {
 
@@ -23,12 +24,16 @@ bool GetSpeakerMute() {
     return muted;
 }
 
-bool SaveSpeakerMute() {
+void SaveSpeakerMute() {
     FirstStates.clear();
+    bool muted = true;  // counts as muted; nothing to restore
     mixer::SinkMute state;
-    if (!mixer::ReadDefaultSink(state)) return true;  // counts as muted; nothing to restore
-    RememberFirstState(state);
-    return state.Muted;
+    if (mixer::ReadDefaultSink(state)) {
+        RememberFirstState(state);
+        muted = state.Muted;
+    }
+    SavedSpeakerMute = muted;
+    SpeakerMuted = muted;
 }
 
 void SetSpeakerMute(bool mute) {
@@ -41,4 +46,9 @@ void SetSpeakerMute(bool mute) {
 void RestoreSpeakerMute() {
     for (const auto& [sink, muted] : FirstStates) mixer::WriteSinkMute(sink, muted);
     FirstStates.clear();
+}
+
+void ToggleSpeakerMute() {
+    SpeakerMuted = !SpeakerMuted;
+    SetSpeakerMute(SpeakerMuted);
 }

@@ -1,13 +1,11 @@
-// Any bytes under any of the player's extensions, loaded the way the player loads
-// music and played for a while on the "no sound" device: never a crash, a hang or
-// a leak, and either a channel that plays or "Can't load file" with Channel 0.
-#include <unistd.h>
-
+// Any bytes, loaded the way the player loads music (as a stream, else as a module)
+// and played for a while on the "no sound" device: never a crash, a hang or a leak,
+// and either a channel that plays or "Can't load file" with Channel 0. The bytes go
+// to the decoders from memory, so a run tries many inputs; loading from a file is
+// covered by the tests' fixtures. The first byte of an input is skipped: the seeds
+// keep the byte that once chose a file name's extension.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
@@ -15,17 +13,6 @@
 #include "settings/commons.h"
 
 namespace {
-
-const char* const Extensions[] = {".mo3", ".xm",  ".mod", ".s3m", ".it",  ".mtm", ".umx",
-                                  ".mp3", ".mp2", ".mp1", ".ogg", ".wav", ".aif"};
-
-std::string Folder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/veltra-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return folder;
-}
 
 int Refusals = 0;
 
@@ -46,12 +33,8 @@ void Initialise() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     Initialise();
-    std::string path = Folder() + "/music" + Extensions[data[0] % 13];
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-
     int refusalsBefore = Refusals;
-    bool loaded = LoadMusic(path, true);
+    bool loaded = LoadMusicFromMemory(data + 1, size - 1, true);
     if (loaded == (Refusals != refusalsBefore)) abort();  // exactly one of the two
     if (loaded != (Channel != 0)) abort();
     PlayState = GetPlayState();
@@ -69,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BASS_StreamFree(Channel);
     BASS_MusicFree(Channel);
     Channel = 0;
-    unlink(path.c_str());
     return 0;
 }

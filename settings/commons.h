@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/window/handles.h"
+
 // ---- Settings ------------------------------------------------------------------
 
 struct TSettings {
@@ -29,9 +31,6 @@ extern TSettings WorkSettings;   // the settings dialog's working copy
 extern std::string IniFileName;  // full path of the INI file
 
 // ---- Window and frame loop -------------------------------------------------------
-
-using HWND = uintptr_t;  // opaque window handle; 0 when none
-using HDC = uintptr_t;   // opaque device context, new for every window created
 
 extern bool Active;  // the window is not minimised
 extern bool Fullscreen;

@@ -4,10 +4,7 @@
 
 #include "audio/music.h"
 #include "audio/opendialog.h"
-#include "overlay/drawmsg.h"
-#include "overlay/panelnavigate.h"
-#include "scene/figure.h"
-#include "scene/stars.h"
+#include "settings/apply.h"
 #include "settings/commons.h"
 #include "utils/filename.h"
 #include "utils/format.h"
@@ -99,7 +96,7 @@ void Browse(DialogView& dialog) {
 // Also what the caption's close button does: the previewed volume is put back, so
 // the level heard always matches Settings.VolumeMusic once the dialog is gone.
 void Cancel(DialogView& dialog) {
-    SetMusicVolume(Settings.VolumeMusic);
+    ApplyVolume(Settings);
     dialog.EndDialog(0);
 }
 
@@ -143,7 +140,7 @@ void Scroll(DialogView& dialog, int id) {
     if (id == IdVolume) {
         WorkSettings.VolumeMusic = dialog.GetTrackbarPos(IdVolume);
         ShowVolumeLabel(dialog, WorkSettings.VolumeMusic);
-        SetMusicVolume(WorkSettings.VolumeMusic);
+        ApplyVolume(WorkSettings);
     } else if (id == IdTrace) {
         WorkSettings.Trace = dialog.GetTrackbarPos(IdTrace);
         ShowTraceLabel(dialog, WorkSettings.Trace);
@@ -175,17 +172,19 @@ bool SettingsDlgProc(DialogView& dialog, uint32_t message, uintptr_t wParam, int
 void ApplySettings() {
     const TSettings& w = WorkSettings;
     const TSettings& s = Settings;
-    if (w.VolumeMusic != s.VolumeMusic && w.EnableSound) SetMusicVolume(w.VolumeMusic);
+    if (w.VolumeMusic != s.VolumeMusic && w.EnableSound) ApplyVolume(w);
     if (w.FileName != s.FileName && w.EnableSound) LoadMusic(w.FileName, w.AutoPlay);
-    if (w.AutoPlay && w.EnableSound) ContinueMusic();
-    if (!w.AutoHide && PanelNavigate->ShowState == ssHidden) PanelNavigate->ShowState = ssShowing;
-    if (!w.EnableSound) StopMusic();
-    Stars->Visible = w.ShowStars;
-    DrawMsg->ShowFPS = w.ShowFPS;
-    DrawMsg->ShowTime = w.ShowTime;
-    Figure->Mode = w.Mode;
-    Figure->RandomColor = w.RandomColor;
-    Figure->SetTrace(w.Trace);
+    ApplyAutoPlay(w);
+    ApplyAutoHide(w);
+    ApplySound(w);
+    ApplyShowStars(w);
+    ApplyShowFPS(w);
+    ApplyShowTime(w);
+    ApplyMode(w);
+    ApplyRandomColor(w);
+    ApplyTrace(w);
 }
 
-bool ShowSettingsDialog() { return RunSettingsDialog(WindowHandle, SettingsDlgProc) >= 0; }
+bool ShowSettingsDialog() {
+    return RunDialog(WindowHandle, SettingsDialogTemplate(), SettingsDlgProc) >= 0;
+}

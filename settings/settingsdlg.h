@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/dialogs/settingsdialog.h"
+#include "platform/dialogs/dialog.h"
+#include "settings/settingslayout.h"
 
 bool SettingsDlgProc(dialogs::DialogView& dialog, uint32_t message, uintptr_t wParam,
                      intptr_t lParam);

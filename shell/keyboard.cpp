@@ -9,6 +9,7 @@
 #include "platform/window/vkeys.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
+#include "settings/apply.h"
 #include "settings/commons.h"
 #include "settings/settingsdlg.h"
 #include "shell/program.h"
@@ -35,23 +36,22 @@ void ChooseMode() {
     Keys[VK_1] = false;
     Keys[VK_2] = false;
     Settings.Mode = triangles;
-    Figure->Mode = Settings.Mode;
+    ApplyMode(Settings);
 }
 
 void ToggleAutoPlay() {
     Settings.AutoPlay = !Settings.AutoPlay;
-    if (Settings.AutoPlay && Settings.EnableSound) ContinueMusic();
+    ApplyAutoPlay(Settings);
 }
 
 void ToggleAutoHide() {
     Settings.AutoHide = !Settings.AutoHide;
-    if (!Settings.AutoHide && PanelNavigate->ShowState == ssHidden)
-        PanelNavigate->ShowState = ssShowing;
+    ApplyAutoHide(Settings);
 }
 
 void ToggleSound() {
     Settings.EnableSound = !Settings.EnableSound;
-    if (!Settings.EnableSound) StopMusic();
+    ApplySound(Settings);
 }
 
 void OpenFile() {
@@ -66,7 +66,7 @@ void ChangeVolume(int32_t step) {
     Settings.VolumeMusic += step;
     if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
     if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
-    SetMusicVolume(Settings.VolumeMusic);
+    ApplyVolume(Settings);
 }
 
 bool VolumeDownPressed() {
@@ -95,10 +95,10 @@ bool RunOneCommand() {
         ToggleAutoPlay();
     } else if (Take(VK_B)) {
         Settings.ShowStars = !Settings.ShowStars;
-        Stars->Visible = Settings.ShowStars;
+        ApplyShowStars(Settings);
     } else if (Take(VK_F)) {
         Settings.ShowFPS = !Settings.ShowFPS;
-        DrawMsg->ShowFPS = Settings.ShowFPS;
+        ApplyShowFPS(Settings);
     } else if (Take(VK_H)) {
         ToggleAutoHide();
     } else if (Take(VK_M)) {
@@ -113,12 +113,12 @@ bool RunOneCommand() {
         if (Settings.EnableSound && PlayState != psNone) PlayMusic();
     } else if (Take(VK_R)) {
         Settings.RandomColor = !Settings.RandomColor;
-        Figure->RandomColor = Settings.RandomColor;
+        ApplyRandomColor(Settings);
     } else if (Take(VK_S)) {
         if (Settings.EnableSound) StopMusic();
     } else if (Take(VK_T)) {
         Settings.ShowTime = !Settings.ShowTime;
-        DrawMsg->ShowTime = Settings.ShowTime;
+        ApplyShowTime(Settings);
     } else if (Take(VK_L)) {
         SetListening(!Settings.Listen);
     } else if (VolumeDownPressed()) {

@@ -43,11 +43,6 @@ void SeekToPoint(const TPoint& p) {
     SeekMusic(seconds);
 }
 
-void ToggleSpeaker() {
-    SpeakerMuted = !SpeakerMuted;
-    SetSpeakerMute(SpeakerMuted);
-}
-
 // The first control of the panel that the point hits and that applies, and no other.
 void ClickPanel(const TPoint& p) {
     const TPanelNavigate& panel = *PanelNavigate;
@@ -60,7 +55,7 @@ void ClickPanel(const TPoint& p) {
     } else if (PtInRect(panel.PositionRect, p.X, p.Y) && PlayState != psStopped) {
         SeekToPoint(p);
     } else if (PtInRect(panel.SpeakerRect, p.X, p.Y)) {
-        ToggleSpeaker();
+        ToggleSpeakerMute();
     }
 }
 

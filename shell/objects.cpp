@@ -5,17 +5,18 @@
 #include "overlay/panelnavigate.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
+#include "settings/apply.h"
 #include "settings/commons.h"
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();
-    DrawMsg->ShowFPS = Settings.ShowFPS;
-    DrawMsg->ShowTime = Settings.ShowTime;
+    ApplyShowFPS(Settings);
+    ApplyShowTime(Settings);
 
     Figure = new TVeltra();
-    Figure->Mode = Settings.Mode;
-    Figure->RandomColor = Settings.RandomColor;
-    Figure->SetTrace(Settings.Trace);
+    ApplyMode(Settings);
+    ApplyRandomColor(Settings);
+    ApplyTrace(Settings);
 
     PanelNavigate = new TPanelNavigate();
     PanelNavigate->Width = 320;
@@ -27,7 +28,7 @@ void CreateObjects() {
     PanelHelp->Top = 10;
 
     Stars = new TStars();
-    Stars->Visible = Settings.ShowStars;
+    ApplyShowStars(Settings);
 }
 
 void FreeObjects() {

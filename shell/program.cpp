@@ -120,7 +120,7 @@ void MainLoop() {
 void ShutdownWithoutDisplay() {
     if (!AudioStarted) return;
     EndListening();
-    RestoreSpeakerMute();  // the start-up sink gets SavedSpeakerMute back
+    RestoreSpeakerMute();
     BASS_Stop();
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
     BASS_StreamFree(Channel);
@@ -146,8 +146,7 @@ bool RunProgram() {
     }
     SetUpOpenDialog();
     AudioStarted = true;
-    SavedSpeakerMute = SaveSpeakerMute();
-    SpeakerMuted = SavedSpeakerMute;
+    SaveSpeakerMute();
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
     if (!Settings.FileName.empty())

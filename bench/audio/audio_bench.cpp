@@ -22,7 +22,7 @@
 
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 
 namespace {
 

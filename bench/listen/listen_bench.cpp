@@ -35,7 +35,7 @@
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "shell/windowproc.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 #include "utils/clock.h"
 
 extern char** environ;

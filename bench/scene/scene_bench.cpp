@@ -13,8 +13,9 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
-#include "tests/scene/scene_gl.h"
-#include "tests/support/gl_context.h"
+#include "shell/mainwindow.h"
+#include "support/gl_context.h"
+#include "support/scene_gl.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ void DrawBareTriangles(float depth) {
 
 int main() {
     GLTestContext window;
-    PrepareSceneState(window.Width, window.Height);
-    MakeStarTexture();
+    ResizeScene(window.Width, window.Height);
+    if (!InitOpenGL()) return 1;
     std::fill(std::begin(FFTData), std::end(FFTData), 0.0f);
 
     TVeltra figure;

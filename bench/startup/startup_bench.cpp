@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/support/table.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 
 extern char** environ;
 

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "platform/dialogs/gtk_init.h"
-#include "utils/filename.h"
 
 namespace dialogs {
 
@@ -45,6 +44,12 @@ std::string AbsolutePath(const std::string& path) {
     std::filesystem::path absolute = std::filesystem::absolute(path.empty() ? "." : path, error);
     if (error) return {};
     return absolute.lexically_normal().string();
+}
+
+// True when an entry of that name exists and is not a folder.
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) && !std::filesystem::is_directory(path, error);
 }
 
 void AddFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {

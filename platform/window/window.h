@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 namespace window {
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "settings/commons.h"
+#include "support/fixtures.h"
 #include "tests/support/eventually.h"
-#include "tests/support/fixtures.h"
 #include "tests/support/tempdir.h"
 
 namespace {

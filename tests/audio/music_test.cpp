@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -124,6 +126,33 @@ TEST_F(Music, UnplayableFilesShowTheMessageAndLeaveNoChannel) {
         EXPECT_TRUE(IsFreed(before)) << path << ": the old music goes all the same";
         NextFrame();
         EXPECT_EQ(PlayState, psNone) << path;
+    }
+}
+
+// The fuzzer's way in: the same bytes from memory load as the same kind of channel,
+// and bytes that are no music give the same message.
+TEST_F(Music, MusicInMemoryLoadsAsTheSameFileWould) {
+    const std::string paths[] = {Tone("song.ogg"), Tone("song.mp3"), Module("tune.xm"),
+                                 dir.Write("notes.txt", "This is not music.\n")};
+    for (const std::string& path : paths) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        shown.clear();
+        const bool fromFile = LoadMusic(path, false);
+        const bool fileIsModule = fromFile && IsModuleHandle(Channel);
+        const std::vector<Shown> fileShown = shown;
+        shown.clear();
+        EXPECT_EQ(LoadMusicFromMemory(bytes.data(), bytes.size(), true), fromFile) << path;
+        EXPECT_EQ(shown, fileShown) << path;
+        if (!fromFile) {
+            EXPECT_EQ(Channel, 0u) << path;
+            continue;
+        }
+        ASSERT_NE(Channel, 0u) << path;
+        Listen(0.5);
+        EXPECT_EQ(PlayState, psPlaying) << path;
+        EXPECT_EQ(IsModuleHandle(Channel), fileIsModule) << path;  // frees a stream
     }
 }
 

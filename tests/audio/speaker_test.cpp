@@ -31,16 +31,18 @@ TEST(Speaker, SetWritesTheSystemSwitch) {
 TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
     for (bool start : {false, true}) {
         ASSERT_TRUE(PactlSetMute(start));
-        SavedSpeakerMute = SaveSpeakerMute();
-        SpeakerMuted = SavedSpeakerMute;
+        SaveSpeakerMute();
+        EXPECT_EQ(SavedSpeakerMute, start);
         EXPECT_EQ(SpeakerMuted, start);
         for (int click = 1; click <= 3; ++click) {
-            SpeakerMuted = !SpeakerMuted;
-            SetSpeakerMute(SpeakerMuted);
-            EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(click % 2 == 1 ? !start : start));
+            ToggleSpeakerMute();
+            const bool flipped = click % 2 == 1 ? !start : start;
+            EXPECT_EQ(SpeakerMuted, flipped);
+            EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(flipped));
         }
         RestoreSpeakerMute();
         EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(start));
+        EXPECT_EQ(SavedSpeakerMute, start);
     }
 }
 
@@ -72,7 +74,7 @@ protected:
 }  // namespace
 
 TEST_F(PluggedHeadphones, TheSinkReadAtStartUpIsTheOneRestoredAndEverySinkTheButtonMuted) {
-    SavedSpeakerMute = SaveSpeakerMute();
+    SaveSpeakerMute();
     ASSERT_FALSE(SavedSpeakerMute);
     SetSpeakerMute(true);  // a click mutes the speakers
     ASSERT_EQ(PactlSaysMuted("speakers"), std::optional<bool>(true));
@@ -92,7 +94,7 @@ TEST_F(PluggedHeadphones, TheSinkReadAtStartUpIsTheOneRestoredAndEverySinkTheBut
 
 TEST_F(PluggedHeadphones, ASinkGoneByTheEndIsLeftAloneAndTheOthersRestored) {
     ASSERT_TRUE(Pactl("set-default-sink headphones"));
-    SavedSpeakerMute = SaveSpeakerMute();
+    SaveSpeakerMute();
     SetSpeakerMute(true);
     ASSERT_TRUE(Pactl("set-default-sink speakers"));
     SetSpeakerMute(true);
@@ -106,7 +108,7 @@ TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {
     ASSERT_TRUE(PactlSetMute(false));
     // The server does not answer at start-up...
     setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
-    SavedSpeakerMute = SaveSpeakerMute();
+    SaveSpeakerMute();
     unsetenv("PULSE_SERVER");
     EXPECT_TRUE(SavedSpeakerMute) << "an unreadable switch counts as muted";
     // ...and answers normally from then on: the end of the run must not mute it.
@@ -117,7 +119,7 @@ TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {
 TEST(Speaker, AfterAFailedStartUpReadASinkTheButtonChangedIsStillRestored) {
     ASSERT_TRUE(PactlSetMute(false));
     setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
-    SavedSpeakerMute = SaveSpeakerMute();
+    SaveSpeakerMute();
     unsetenv("PULSE_SERVER");
     SetSpeakerMute(true);
     ASSERT_EQ(PactlSaysMuted(), std::optional<bool>(true));

@@ -826,11 +826,11 @@ class Session:
 
 
 def make_fixture(name, *options):
-    """Test music written by the make-fixture tool of the program's build (tests/support/
+    """Test music written by the make-fixture tool of the program's build (support/
     make-fixture next to it, or the VELTRA_MAKE_FIXTURE path), as bytes: make_fixture("beat.xm",
     "--orders", "4"). The format follows the name's extension."""
     tool = os.environ.get("VELTRA_MAKE_FIXTURE") or os.path.join(
-        os.path.dirname(PROGRAM), "tests", "support", "make-fixture")
+        os.path.dirname(PROGRAM), "support", "make-fixture")
     if not os.access(tool, os.X_OK):
         raise AssertionError(f"no make-fixture tool at {tool}: build it or set "
                              "VELTRA_MAKE_FIXTURE")

@@ -27,6 +27,24 @@ RUN_KEYS = ["b", "t", "KP_Subtract"]
 RUN_CHANGES = {"Show_Stars": "0", "Show_Time": "0", "Volume_Music": "99"}
 
 
+def window_picture(session, window):
+    """The window's pixels as they are on the screen now."""
+    return session.screenshot().crop(session.client_geometry(window))
+
+
+def settled_picture(session, window, what, unlike=None):
+    """Waits until the window shows the same picture twice running (and, when given, one unlike
+    `unlike`), and returns it: the dialog has drawn what the last input did."""
+    last = [window_picture(session, window)]
+
+    def probe():
+        now = window_picture(session, window)
+        steady = now == last[0] and now != unlike
+        last[0] = now
+        return now if steady else None
+    return harness.wait_until(what, probe, 30)
+
+
 def close_window(run, window):
     return run.close(window)
 
@@ -76,11 +94,12 @@ class Reliability(unittest.TestCase):
         session.key(window, "ctrl+o")
         chooser = run.dialog()
         self.assertEqual(session.title(chooser), OPEN_TITLE)
-        time.sleep(0.5)  # the chooser takes no typing before it has settled
+        # The chooser takes no typing before it has drawn its folder.
+        shown = settled_picture(session, chooser, "the chooser to settle")
         session.key(chooser, "ctrl+l")
-        time.sleep(0.3)
+        shown = settled_picture(session, chooser, "the location box", unlike=shown)
         session.type_text(chooser, path)
-        time.sleep(0.5)
+        settled_picture(session, chooser, "the typed path", unlike=shown)
         session.key(chooser, "Return")
         harness.wait_until("the chooser to close", lambda: chooser not in run.windows(), 20)
 

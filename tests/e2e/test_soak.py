@@ -3,7 +3,9 @@ starfield changes and dozens of fullscreen round trips, after which the overlays
 drawn, the resident memory has not grown and the program ends cleanly.
 
 Figures are printed. VELTRA_SOAK_FRAMES (20000), VELTRA_SOAK_TOGGLES (50) and
-VELTRA_SOAK_RSS_ALLOWANCE_MB (8) change the targets; against a sanitizer build (whose allocator
+VELTRA_SOAK_RSS_ALLOWANCE_MB (8) change the targets (`make test` runs a short soak of a few
+thousand frames, `make soak` the full one); the memory is first read after a third of the
+frames, at most 2000; against a sanitizer build (whose allocator
 holds freed memory in quarantine) the allowance has to be larger. The leak check at exit:
     ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 \
@@ -23,7 +25,7 @@ import harness  # noqa: E402
 FRAMES = int(os.environ.get("VELTRA_SOAK_FRAMES", "20000"))
 TOGGLES = int(os.environ.get("VELTRA_SOAK_TOGGLES", "50"))
 RSS_ALLOWANCE_KB = int(float(os.environ.get("VELTRA_SOAK_RSS_ALLOWANCE_MB", "8")) * 1024)
-WARM_UP_FRAMES = 2000
+WARM_UP_FRAMES = min(2000, FRAMES // 3)
 MODULE = "soak.xm"
 MODULE_ORDERS = "100"  # 7.68 s an order: almost 13 minutes, longer than the run
 WINDOWED = (880, 600)

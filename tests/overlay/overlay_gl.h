@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "settings/commons.h"
-#include "tests/support/gl_context.h"
+#include "support/gl_context.h"
 
 struct TestCursor {
     static inline bool Over = false;

@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
-#include "../support/gl_context.h"
 #include "platform/res/res.h"
 #include "settings/commons.h"
+#include "support/gl_context.h"
 
 namespace {
 

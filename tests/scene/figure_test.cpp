@@ -8,9 +8,9 @@
 
 #include "scene/extshape.h"
 #include "settings/commons.h"
-#include "tests/scene/scene_gl.h"
+#include "support/gl_context.h"
+#include "support/scene_gl.h"
 #include "tests/scene/scene_window.h"
-#include "tests/support/gl_context.h"
 #include "utils/random.h"
 
 namespace {

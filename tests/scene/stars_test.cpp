@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/scene/scene_gl.h"
+#include "support/gl_context.h"
+#include "support/scene_gl.h"
 #include "tests/scene/scene_window.h"
-#include "tests/support/gl_context.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
 #include "platform/bass/bass.h"
+#include "platform/dialogs/dialog.h"
 #include "platform/dialogs/msgbox.h"
-#include "platform/dialogs/settingsdialog.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
 #include "shell/objects.h"
-#include "tests/support/gl_context.h"
+#include "support/gl_context.h"
 #include "tests/support/tempdir.h"
 
 class PlayerWorld : public ::testing::Test {
@@ -54,7 +54,7 @@ protected:
         Channel = 0;
         BASS_Free();
         dialogs::SetMessageBoxHook(nullptr);
-        dialogs::SetSettingsDialogHook(nullptr);
+        dialogs::SetDialogHook(nullptr);
     }
 
     // What the frame loop reads from the library at the end of every frame.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/bass/bass.h"
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 #include "tests/support/tempdir.h"
 
 constexpr double FrameSeconds = 1.0 / 44100;

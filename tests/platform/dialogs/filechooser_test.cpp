@@ -190,11 +190,8 @@ TEST(FileChooser, MissingFileOrFolderCannotBeChosen) {
     std::filesystem::create_directory(dir.File("sub"));
     for (const std::string& typed : {dir.File("missing.mp3"), dir.File("sub")}) {
         // The first Escape closes the location box's completion, if any, the second the dialog.
-        std::string escape =
-            ChooserDriver::Then(ChooserDriver::Pause("1"), ChooserDriver::Key("Escape"));
-        ChooserDriver driver("Must exist",
-                             ChooserDriver::Then(ChooserDriver::TypePath(typed),
-                                                 ChooserDriver::Then(escape, escape)));
+        ChooserDriver driver("Must exist", ChooserDriver::Then(ChooserDriver::TypePath(typed),
+                                                               ChooserDriver::EscapeUntilClosed()));
         std::string chosen = "before";
         EXPECT_FALSE(dialogs::ChooseFileToOpen(Request("Must exist", dir.Path), chosen)) << typed;
         EXPECT_TRUE(driver.Finished());

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/bass/bass.h"
+#include "support/fixtures.h"
 #include "tests/support/eventually.h"
-#include "tests/support/fixtures.h"
 #include "tests/support/silent_server.h"
 #include "tests/support/tempdir.h"
 

@@ -1,7 +1,16 @@
 #include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/support/tempdir.h"
 
@@ -81,14 +90,53 @@ TEST(Profile, ALineBreakInAValueIsRefusedAndInjectsNothing) {
     EXPECT_EQ(dir.Read("a.ini"), "[Music]\nFile=old.xm\n");
 }
 
-TEST(Profile, AnUnwritableFolderLeavesTheOldFileWhole) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
-    TempDir dir;
-    std::string ini = dir.Write("a.ini", "[S]\nK=1\n");
-    chmod(dir.Path.c_str(), 0555);
-    EXPECT_FALSE(WriteString(ini, "S", "K", "2"));
-    chmod(dir.Path.c_str(), 0755);
-    EXPECT_EQ(dir.Read("a.ini"), "[S]\nK=1\n");
+// The update is refused by the disk in two ways: a folder that takes no new file, and
+// a file-size limit that cuts the new text short after four bytes (which holds for
+// root too, so this runs wherever the tests run). Either way the old file stays whole
+// and no temporary file is left beside it.
+bool WriteInChildWithSizeLimit(const std::string& ini, rlim_t bytes) {
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        _exit(WriteString(ini, "S", "K", "2") ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the limit could not be set";
+    return WEXITSTATUS(status) == 1;
+}
+
+TEST(Profile, AWriteTheDiskRefusesLeavesTheOldFileWhole) {
+    struct Case {
+        const char* What;
+        std::function<bool(TempDir&, const std::string&)> Write;
+    };
+    std::vector<Case> cases = {
+        {"a file-size limit of 4 bytes",
+         [](TempDir&, const std::string& ini) { return WriteInChildWithSizeLimit(ini, 4); }},
+    };
+    // Root may write into any folder, so the read-only folder refuses only others.
+    if (geteuid() != 0) {
+        cases.push_back({"a read-only folder", [](TempDir& dir, const std::string& ini) {
+                             chmod(dir.Path.c_str(), 0555);
+                             bool written = WriteString(ini, "S", "K", "2");
+                             chmod(dir.Path.c_str(), 0755);
+                             return written;
+                         }});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string ini = dir.Write("a.ini", "[S]\nK=1\n");
+        EXPECT_FALSE(c.Write(dir, ini)) << c.What;
+        EXPECT_EQ(dir.Read("a.ini"), "[S]\nK=1\n") << c.What;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"a.ini"}) << c.What;
+    }
 }
 
 TEST(Profile, AWriteIntoAMissingFolderFails) {

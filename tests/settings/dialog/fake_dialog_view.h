@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/dialogs/settingsdialog.h"
+#include "platform/dialogs/dialog.h"
 
 class FakeDialogView : public dialogs::DialogView {
 public:

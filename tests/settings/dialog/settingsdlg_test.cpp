@@ -289,7 +289,7 @@ TEST_F(SettingsDialog, OkPushesTheSwitchesIntoTheObjects) {
 
 TEST_F(SettingsDialog, F9EntryRunsTheProcedureOverTheMainWindow) {
     uintptr_t owner = 0;
-    dialogs::SetSettingsDialogHook([&owner](uintptr_t o, dialogs::DialogProc proc) {
+    dialogs::SetDialogHook([&owner](uintptr_t o, dialogs::DialogProc proc) {
         owner = o;
         FakeDialogView view(proc);
         view.Init();
@@ -301,7 +301,7 @@ TEST_F(SettingsDialog, F9EntryRunsTheProcedureOverTheMainWindow) {
     EXPECT_EQ(owner, WindowHandle);
     EXPECT_FALSE(Settings.ShowStars);
 
-    dialogs::SetSettingsDialogHook([](uintptr_t, dialogs::DialogProc) { return -1; });
+    dialogs::SetDialogHook([](uintptr_t, dialogs::DialogProc) { return -1; });
     EXPECT_FALSE(ShowSettingsDialog());
 }
 

@@ -43,7 +43,7 @@ protected:
         FullscreenToggles = 0;
         FullscreenWorks = true;
         DialogsShown = 0;
-        dialogs::SetSettingsDialogHook([this](uintptr_t, dialogs::DialogProc) {
+        dialogs::SetDialogHook([this](uintptr_t, dialogs::DialogProc) {
             ++DialogsShown;
             return 0;
         });

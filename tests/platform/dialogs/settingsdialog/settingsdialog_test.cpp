@@ -1,19 +1,21 @@
-#include "platform/dialogs/settingsdialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialog.h"
 #include "platform/dialogs/gtk_init.h"
+#include "settings/settingslayout.h"
 #include "tests/shell/xdotool_user.h"
 
 namespace {
 
 using namespace dialogs;
 
-constexpr int FileEdit = 4112, AutoPlay = 4144, Sound = 4160, VolumeLabel = 4176, Volume = 4192;
-constexpr int Points = 4288, Triangles = 4304, Trace = 4336;
+// The dialog under test is built from the player's own settings template.
+constexpr int FileEdit = IdFileEdit, AutoPlay = IdAutoPlay, Sound = IdSound,
+              VolumeLabel = IdVolumeLabel, Volume = IdVolume;
+constexpr int Points = IdPoints, Triangles = IdTriangles, Trace = IdTrace;
 
 // What the procedure saw: each message with the state of the control it names.
 struct Seen {
@@ -82,8 +84,10 @@ protected:
 
     int Run(RecordingProcedure& procedure) {
         procedure.Log = &Log;
-        return RunSettingsDialog(0, [&procedure](DialogView& d, uint32_t m, uintptr_t w,
-                                                 intptr_t l) { return procedure(d, m, w, l); });
+        return RunDialog(0, SettingsDialogTemplate(),
+                         [&procedure](DialogView& d, uint32_t m, uintptr_t w, intptr_t l) {
+                             return procedure(d, m, w, l);
+                         });
     }
 
     std::vector<Seen> Log;
@@ -158,15 +162,15 @@ TEST_F(GtkSettingsDialog, ChoosingPointsReportsOnlyTheButtonThatBecameChecked) {
 
 TEST_F(GtkSettingsDialog, HookReplacesTheWindow) {
     uintptr_t owner = 0;
-    SetSettingsDialogHook([&owner](uintptr_t o, DialogProc) {
+    SetDialogHook([&owner](uintptr_t o, DialogProc) {
         owner = o;
         return 42;
     });
-    EXPECT_EQ(
-        RunSettingsDialog(99, [](DialogView&, uint32_t, uintptr_t, intptr_t) { return false; }),
-        42);
+    EXPECT_EQ(RunDialog(99, SettingsDialogTemplate(),
+                        [](DialogView&, uint32_t, uintptr_t, intptr_t) { return false; }),
+              42);
     EXPECT_EQ(owner, 99u);
-    SetSettingsDialogHook(nullptr);
+    SetDialogHook(nullptr);
 }
 
 }  // namespace

@@ -1,28 +1,33 @@
-#include "platform/dialogs/settingsdialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "platform/dialogs/gtk_init.h"
 
 namespace dialogs {
 namespace {
 
-SettingsDialogHook Hook;
+DialogHook Hook;
 
 // The GTK window with its controls by id. Signals from the controls become messages
 // to the procedure; changes made by the procedure itself are kept quiet, except an
 // edit box's new text, which reports EN_CHANGE as it would when typed.
-class GtkSettingsDialog : public DialogView {
+class TemplateDialog : public DialogView {
 public:
-    explicit GtkSettingsDialog(DialogProc procedure) : Procedure(std::move(procedure)) { Build(); }
-    ~GtkSettingsDialog() override {
+    TemplateDialog(const DialogTemplate& layout, DialogProc procedure)
+        : Procedure(std::move(procedure)) {
+        Build(layout);
+    }
+    ~TemplateDialog() override {
         if (Window) gtk_widget_destroy(Window);
     }
-    GtkSettingsDialog(const GtkSettingsDialog&) = delete;
-    GtkSettingsDialog& operator=(const GtkSettingsDialog&) = delete;
+    TemplateDialog(const TemplateDialog&) = delete;
+    TemplateDialog& operator=(const TemplateDialog&) = delete;
 
     int Run() {
         Send(WM_INITDIALOG, 0, 0);
@@ -32,7 +37,7 @@ public:
             // otherwise not get the keyboard.
             gtk_window_present(GTK_WINDOW(Window));
             // The first tab stop has the focus, as in a dialog built from a template.
-            gtk_widget_grab_focus(Item(IdFileEdit));
+            if (FirstTabStop) gtk_widget_grab_focus(FirstTabStop);
             // Each response comes from EndDialog; anything else (none is expected) is
             // treated as the close button.
             ModalScope modal;
@@ -124,13 +129,13 @@ private:
     // Keeps the signal handlers silent while the procedure sets a control.
     class Quiet {
     public:
-        explicit Quiet(GtkSettingsDialog& d) : Dialog(d), Was(d.Silent) { d.Silent = true; }
+        explicit Quiet(TemplateDialog& d) : Dialog(d), Was(d.Silent) { d.Silent = true; }
         ~Quiet() { Dialog.Silent = Was; }
         Quiet(const Quiet&) = delete;
         Quiet& operator=(const Quiet&) = delete;
 
     private:
-        GtkSettingsDialog& Dialog;
+        TemplateDialog& Dialog;
         bool Was;
     };
 
@@ -157,9 +162,9 @@ private:
 
     // ---- Building the window ----------------------------------------------------------
 
-    void Build() {
+    void Build(const DialogTemplate& layout) {
         Window = gtk_dialog_new();
-        gtk_window_set_title(GTK_WINDOW(Window), "Settings");
+        gtk_window_set_title(GTK_WINDOW(Window), layout.Title.c_str());
         gtk_window_set_resizable(GTK_WINDOW(Window), FALSE);
         gtk_window_set_modal(GTK_WINDOW(Window), TRUE);
         gtk_window_set_keep_above(GTK_WINDOW(Window), TRUE);
@@ -171,60 +176,68 @@ private:
         GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(Window));
         gtk_container_set_border_width(GTK_CONTAINER(content), 6);
         gtk_box_set_spacing(GTK_BOX(content), 6);
-        gtk_box_pack_start(GTK_BOX(content), MusicGroup(), FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(content), CommonGroup(), FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(content), ShapeGroup(), FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(content), ButtonRow(), FALSE, FALSE, 0);
+        Section section;
+        for (const ControlTemplate& control : layout.Controls) {
+            if (control.Kind == ControlKind::Group || control.Kind == ControlKind::ButtonRow) {
+                Finish(section);
+                section = Section{&control, {}};
+                continue;
+            }
+            GtkWidget* widget = Control(control, section);
+            if (!FirstTabStop && control.Kind != ControlKind::Label) FirstTabStop = widget;
+            section.Cells.push_back({&control, widget});
+        }
+        Finish(section);
     }
 
-    GtkWidget* Group(const char* caption, GtkWidget*& grid) {
-        GtkWidget* frame = gtk_frame_new(caption);
-        grid = gtk_grid_new();
+    // A group or the button row, with its controls, packed once it is complete.
+    struct Cell {
+        const ControlTemplate* Control;
+        GtkWidget* Widget;
+    };
+    struct Section {
+        const ControlTemplate* Head = nullptr;  // nullptr: controls before any group
+        std::vector<Cell> Cells;
+    };
+
+    void Finish(const Section& section) {
+        if (section.Cells.empty() && !section.Head) return;
+        GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(Window));
+        const bool buttons = section.Head && section.Head->Kind == ControlKind::ButtonRow;
+        gtk_box_pack_start(GTK_BOX(content), buttons ? ButtonRow(section) : Group(section), FALSE,
+                           FALSE, 0);
+    }
+
+    GtkWidget* Group(const Section& section) {
+        GtkWidget* grid = gtk_grid_new();
         gtk_grid_set_row_spacing(GTK_GRID(grid), 2);
         gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
         gtk_container_set_border_width(GTK_CONTAINER(grid), 6);
+        if (section.Head && section.Head->EvenColumns)
+            gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+        // Controls of one cell go into a row of their own, in template order.
+        std::map<std::pair<int, int>, std::vector<const Cell*>> cells;
+        for (const Cell& cell : section.Cells)
+            cells[{cell.Control->Row, cell.Control->Column}].push_back(&cell);
+        for (const auto& [place, members] : cells) {
+            GtkWidget* widget = members.front()->Widget;
+            if (members.size() > 1) {
+                widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+                for (const Cell* member : members) {
+                    const bool grows = gtk_widget_get_hexpand(member->Widget);
+                    gtk_box_pack_start(GTK_BOX(widget), member->Widget, grows, grows, 0);
+                }
+            }
+            gtk_grid_attach(GTK_GRID(grid), widget, place.second, place.first,
+                            members.front()->Control->ColumnSpan, 1);
+        }
+        if (!section.Head) return grid;
+        GtkWidget* frame = gtk_frame_new(section.Head->Text.c_str());
         gtk_container_add(GTK_CONTAINER(frame), grid);
         return frame;
     }
 
-    GtkWidget* Label(const char* text, int id = 0) {
-        GtkWidget* label = gtk_label_new(text);
-        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-        if (id) Items[id] = label;
-        return label;
-    }
-    GtkWidget* CheckBox(int id, const char* text) {
-        GtkWidget* box = gtk_check_button_new_with_label(text);
-        Items[id] = box;
-        g_signal_connect(box, "toggled", G_CALLBACK(OnToggled), this);
-        g_object_set_data(G_OBJECT(box), "id", GINT_TO_POINTER(id));
-        return box;
-    }
-    GtkWidget* RadioButton(int id, const char* text, GtkWidget* groupMember) {
-        GtkWidget* button = groupMember ? gtk_radio_button_new_with_label_from_widget(
-                                              GTK_RADIO_BUTTON(groupMember), text)
-                                        : gtk_radio_button_new_with_label(nullptr, text);
-        Items[id] = button;
-        g_signal_connect(button, "toggled", G_CALLBACK(OnRadioToggled), this);
-        g_object_set_data(G_OBJECT(button), "id", GINT_TO_POINTER(id));
-        return button;
-    }
-    GtkWidget* Slider(int id) {
-        GtkWidget* scale = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
-        gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
-        gtk_scale_set_digits(GTK_SCALE(scale), 0);
-        gtk_range_set_round_digits(GTK_RANGE(scale), 0);
-        gtk_widget_set_hexpand(scale, TRUE);
-        Items[id] = scale;
-        g_signal_connect(scale, "value-changed", G_CALLBACK(OnSlider), this);
-        g_signal_connect(scale, "key-press-event", G_CALLBACK(OnSliderKey), this);
-        g_object_set_data(G_OBJECT(scale), "id", GINT_TO_POINTER(id));
-        // Automatic ticks: one at every value of the range until a frequency is set.
-        g_signal_connect(gtk_range_get_adjustment(GTK_RANGE(scale)), "changed",
-                         G_CALLBACK(MarkEveryValue), scale);
-        MarkEveryValue(gtk_range_get_adjustment(GTK_RANGE(scale)), scale);
-        return scale;
-    }
+    // Automatic ticks: one at every value of the range until a frequency is set.
     static void MarkEveryValue(GtkAdjustment* a, gpointer scale) {
         if (g_object_get_data(G_OBJECT(scale), "tic-frequency")) return;
         gtk_scale_clear_marks(GTK_SCALE(scale));
@@ -232,77 +245,79 @@ private:
              v <= static_cast<int>(gtk_adjustment_get_upper(a)); ++v)
             gtk_scale_add_mark(GTK_SCALE(scale), v, GTK_POS_BOTTOM, nullptr);
     }
-    GtkWidget* PushButton(int id, const char* text) {
-        GtkWidget* button = gtk_button_new_with_label(text);
-        Items[id] = button;
-        g_signal_connect(button, "clicked", G_CALLBACK(OnClicked), this);
-        g_object_set_data(G_OBJECT(button), "id", GINT_TO_POINTER(id));
-        return button;
-    }
 
-    GtkWidget* MusicGroup() {
-        GtkWidget* grid = nullptr;
-        GtkWidget* frame = Group("Music", grid);
-        GtkGrid* g = GTK_GRID(grid);
-        gtk_grid_attach(g, Label("File:"), 0, 0, 2, 1);
-        GtkWidget* edit = gtk_entry_new();
-        gtk_entry_set_max_length(GTK_ENTRY(edit), 255);
-        gtk_entry_set_width_chars(GTK_ENTRY(edit), 40);
-        gtk_entry_set_activates_default(GTK_ENTRY(edit), TRUE);
-        gtk_widget_set_hexpand(edit, TRUE);
-        Items[IdFileEdit] = edit;
-        g_signal_connect(edit, "changed", G_CALLBACK(OnEditChanged), this);
-        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-        gtk_box_pack_start(GTK_BOX(row), edit, TRUE, TRUE, 0);
-        gtk_box_pack_start(GTK_BOX(row), PushButton(IdBrowse, "..."), FALSE, FALSE, 0);
-        gtk_grid_attach(g, row, 0, 1, 2, 1);
-        gtk_grid_attach(g, CheckBox(IdAutoPlay, "Auto play"), 0, 2, 1, 1);
-        gtk_grid_attach(g, Label("Volume 100%", IdVolumeLabel), 1, 2, 1, 1);
-        gtk_grid_attach(g, CheckBox(IdSound, "Sound"), 0, 3, 1, 1);
-        gtk_grid_attach(g, Slider(IdVolume), 1, 3, 1, 1);
-        return frame;
-    }
-
-    GtkWidget* CommonGroup() {
-        GtkWidget* grid = nullptr;
-        GtkWidget* frame = Group("Common", grid);
-        GtkGrid* g = GTK_GRID(grid);
-        gtk_grid_set_column_homogeneous(g, TRUE);
-        gtk_grid_attach(g, CheckBox(IdShowStars, "Show stars"), 0, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(IdShowTime, "Show time"), 1, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(IdShowFPS, "Show FPS"), 2, 0, 1, 1);
-        gtk_grid_attach(g, CheckBox(IdAutoHide, "Auto hide"), 3, 0, 1, 1);
-        return frame;
-    }
-
-    GtkWidget* ShapeGroup() {
-        GtkWidget* grid = nullptr;
-        GtkWidget* frame = Group("Shape", grid);
-        GtkGrid* g = GTK_GRID(grid);
-        gtk_grid_attach(g, CheckBox(IdRandomColor, "Random color"), 0, 0, 1, 1);
-        GtkWidget* modes = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        gtk_box_pack_start(GTK_BOX(modes), Label("Mode:"), FALSE, FALSE, 0);
-        GtkWidget* points = RadioButton(IdPoints, "Points", nullptr);
-        gtk_box_pack_start(GTK_BOX(modes), points, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(modes), RadioButton(IdTriangles, "Triangles", points), FALSE,
-                           FALSE, 0);
-        gtk_grid_attach(g, modes, 1, 0, 1, 1);
-        gtk_grid_attach(g, Label("Trace: 0", IdTraceLabel), 0, 1, 1, 1);
-        gtk_grid_attach(g, Slider(IdTrace), 1, 1, 1, 1);
-        return frame;
-    }
-
-    GtkWidget* ButtonRow() {
+    GtkWidget* ButtonRow(const Section& section) {
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GtkWidget* ok = PushButton(IDOK, "OK");
-        GtkWidget* cancel = PushButton(IDCANCEL, "Cancel");
-        gtk_widget_set_size_request(ok, 80, -1);
-        gtk_widget_set_size_request(cancel, 80, -1);
-        gtk_box_pack_end(GTK_BOX(row), cancel, FALSE, FALSE, 0);
-        gtk_box_pack_end(GTK_BOX(row), ok, FALSE, FALSE, 0);
-        gtk_widget_set_can_default(ok, TRUE);
-        gtk_window_set_default(GTK_WINDOW(Window), ok);
+        for (auto cell = section.Cells.rbegin(); cell != section.Cells.rend(); ++cell)
+            gtk_box_pack_end(GTK_BOX(row), cell->Widget, FALSE, FALSE, 0);
         return row;
+    }
+
+    GtkWidget* Control(const ControlTemplate& control, const Section& section) {
+        GtkWidget* widget = nullptr;
+        const char* text = control.Text.c_str();
+        switch (control.Kind) {
+            case ControlKind::Label:
+                widget = gtk_label_new(text);
+                gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+                break;
+            case ControlKind::Edit:
+                widget = gtk_entry_new();
+                if (control.Maximum > 0)
+                    gtk_entry_set_max_length(GTK_ENTRY(widget), control.Maximum);
+                if (control.Width > 0) gtk_entry_set_width_chars(GTK_ENTRY(widget), control.Width);
+                gtk_entry_set_activates_default(GTK_ENTRY(widget), TRUE);
+                gtk_widget_set_hexpand(widget, TRUE);
+                g_signal_connect(widget, "changed", G_CALLBACK(OnEditChanged), this);
+                break;
+            case ControlKind::Button:
+            case ControlKind::DefaultButton:
+                widget = gtk_button_new_with_label(text);
+                if (control.Width > 0) gtk_widget_set_size_request(widget, control.Width, -1);
+                g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), this);
+                if (control.Kind == ControlKind::DefaultButton) {
+                    gtk_widget_set_can_default(widget, TRUE);
+                    gtk_window_set_default(GTK_WINDOW(Window), widget);
+                }
+                break;
+            case ControlKind::CheckBox:
+                widget = gtk_check_button_new_with_label(text);
+                g_signal_connect(widget, "toggled", G_CALLBACK(OnToggled), this);
+                break;
+            case ControlKind::RadioButton:
+                widget = RadioButton(text, section);
+                g_signal_connect(widget, "toggled", G_CALLBACK(OnRadioToggled), this);
+                break;
+            case ControlKind::Slider:
+                widget = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, control.Minimum,
+                                                  control.Maximum, 1);
+                gtk_scale_set_draw_value(GTK_SCALE(widget), FALSE);
+                gtk_scale_set_digits(GTK_SCALE(widget), 0);
+                gtk_range_set_round_digits(GTK_RANGE(widget), 0);
+                gtk_widget_set_hexpand(widget, TRUE);
+                g_signal_connect(widget, "value-changed", G_CALLBACK(OnSlider), this);
+                g_signal_connect(widget, "key-press-event", G_CALLBACK(OnSliderKey), this);
+                g_signal_connect(gtk_range_get_adjustment(GTK_RANGE(widget)), "changed",
+                                 G_CALLBACK(MarkEveryValue), widget);
+                MarkEveryValue(gtk_range_get_adjustment(GTK_RANGE(widget)), widget);
+                break;
+            case ControlKind::Group:
+            case ControlKind::ButtonRow:
+                break;
+        }
+        g_object_set_data(G_OBJECT(widget), "id", GINT_TO_POINTER(control.Id));
+        if (control.Id) Items[control.Id] = widget;
+        return widget;
+    }
+
+    // A radio button joins the last radio button of its group.
+    GtkWidget* RadioButton(const char* text, const Section& section) {
+        for (auto cell = section.Cells.rbegin(); cell != section.Cells.rend(); ++cell) {
+            if (cell->Control->Kind == ControlKind::RadioButton)
+                return gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(cell->Widget),
+                                                                   text);
+        }
+        return gtk_radio_button_new_with_label(nullptr, text);
     }
 
     // ---- Signals ----------------------------------------------------------------------
@@ -311,22 +326,23 @@ private:
         return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "id"));
     }
     static void OnToggled(GtkToggleButton* button, gpointer self) {
-        static_cast<GtkSettingsDialog*>(self)->Command(IdOf(button), BN_CLICKED);
+        static_cast<TemplateDialog*>(self)->Command(IdOf(button), BN_CLICKED);
     }
     // A radio button reports only when it becomes the checked one.
     static void OnRadioToggled(GtkToggleButton* button, gpointer self) {
         if (gtk_toggle_button_get_active(button))
-            static_cast<GtkSettingsDialog*>(self)->Command(IdOf(button), BN_CLICKED);
+            static_cast<TemplateDialog*>(self)->Command(IdOf(button), BN_CLICKED);
     }
     static void OnClicked(GtkButton* button, gpointer self) {
-        static_cast<GtkSettingsDialog*>(self)->Command(IdOf(button), BN_CLICKED);
+        static_cast<TemplateDialog*>(self)->Command(IdOf(button), BN_CLICKED);
     }
-    static void OnEditChanged(GtkEditable*, gpointer self) {
-        auto* d = static_cast<GtkSettingsDialog*>(self);
-        if (!d->Ended) d->Send(WM_COMMAND, IdFileEdit | static_cast<uintptr_t>(EN_CHANGE) << 16, 0);
+    static void OnEditChanged(GtkEditable* edit, gpointer self) {
+        auto* d = static_cast<TemplateDialog*>(self);
+        const auto id = static_cast<uintptr_t>(IdOf(edit));
+        if (!d->Ended) d->Send(WM_COMMAND, id | static_cast<uintptr_t>(EN_CHANGE) << 16, 0);
     }
     static void OnSlider(GtkRange* range, gpointer self) {
-        auto* d = static_cast<GtkSettingsDialog*>(self);
+        auto* d = static_cast<TemplateDialog*>(self);
         const int id = IdOf(range);
         d->ShowValueTip(id);
         if (!d->Silent && !d->Ended) d->Send(WM_HSCROLL, TB_THUMBTRACK, id);
@@ -345,18 +361,18 @@ private:
         return TRUE;
     }
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-        auto* d = static_cast<GtkSettingsDialog*>(self);
+        auto* d = static_cast<TemplateDialog*>(self);
         if (!d->Ended) d->Send(WM_CLOSE, 0, 0);
         return TRUE;  // the window stays until EndDialog
     }
     static void OnEscape(GtkDialog* dialog, gpointer self) {
         g_signal_stop_emission_by_name(dialog, "close");
-        static_cast<GtkSettingsDialog*>(self)->Command(IDCANCEL, BN_CLICKED);
+        static_cast<TemplateDialog*>(self)->Command(IDCANCEL, BN_CLICKED);
     }
     // Enter presses OK and Escape Cancel, wherever the focus is, except that Enter on a
     // push button presses that button.
     static gboolean OnKey(GtkWidget* window, GdkEventKey* event, gpointer self) {
-        auto* d = static_cast<GtkSettingsDialog*>(self);
+        auto* d = static_cast<TemplateDialog*>(self);
         if (event->keyval == GDK_KEY_Escape) {
             d->Command(IDCANCEL, BN_CLICKED);
             return TRUE;
@@ -372,6 +388,7 @@ private:
 
     DialogProc Procedure;
     GtkWidget* Window = nullptr;
+    GtkWidget* FirstTabStop = nullptr;
     std::map<int, GtkWidget*> Items;
     bool Silent = false;
     bool Ended = false;
@@ -380,21 +397,23 @@ private:
 
 }  // namespace
 
-int RunSettingsDialog(uintptr_t owner, DialogProc procedure) {
+int RunDialog(uintptr_t owner, const DialogTemplate& layout, DialogProc procedure) {
     if (Hook) return Hook(owner, std::move(procedure));
     if (!EnsureGtk()) {
-        fprintf(stderr, "veltra: the settings dialog needs a display\n");
+        std::string name = layout.Title;  // "the settings dialog"
+        if (!name.empty()) name[0] = static_cast<char>(std::tolower(name[0]));
+        fprintf(stderr, "veltra: the %s dialog needs a display\n", name.c_str());
         return -1;
     }
     int result = 0;
     {
-        GtkSettingsDialog dialog(std::move(procedure));
+        TemplateDialog dialog(layout, std::move(procedure));
         result = dialog.Run();
     }
     FlushGtkEvents();
     return result;
 }
 
-void SetSettingsDialogHook(SettingsDialogHook hook) { Hook = std::move(hook); }
+void SetDialogHook(DialogHook hook) { Hook = std::move(hook); }
 
 }  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 
 #include <sndfile.h>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/fixtures.h"
+#include "support/fixtures.h"
 
 namespace {
 
