@@ -16,6 +16,13 @@ int64_t WholeSeconds(QWORD bytes) {
     return static_cast<int64_t>(seconds);  // truncates toward zero
 }
 
+// Seconds of a byte count on Channel; 0 when the library cannot tell.
+double Seconds(QWORD bytes) {
+    if (bytes == BassError) return 0;
+    const double seconds = BASS_ChannelBytes2Seconds(Channel, bytes);
+    return seconds < 0 ? 0 : seconds;
+}
+
 }  // namespace
 
 bool LoadMusic(const std::string& path, bool autoPlay) {
@@ -80,4 +87,16 @@ int64_t MusicPosition() {
 int64_t MusicLength() {
     if (Channel == 0) return 0;
     return WholeSeconds(BASS_ChannelGetLength(Channel, BASS_POS_BYTE));
+}
+
+bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
+
+double MusicSeconds() {
+    if (Channel == 0) return 0;
+    return Seconds(BASS_ChannelGetPosition(Channel, BASS_POS_BYTE));
+}
+
+double MusicLengthSeconds() {
+    if (Channel == 0) return 0;
+    return Seconds(BASS_ChannelGetLength(Channel, BASS_POS_BYTE));
 }

@@ -1,9 +1,16 @@
 // Veltra: a music player with an animated OpenGL figure.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/dialogs/gtk_init.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "settings/settingsfile.h"
+#include "shell/commandline.h"
+#include "shell/instance.h"
 #include "shell/program.h"
+#include "shell/tracks.h"
 #include "utils/filename.h"
 
 namespace {
@@ -15,7 +22,23 @@ void EndAfterDisplayLoss() {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const CommandLine commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!commandLine.Error.empty()) {
+        std::fprintf(stderr, "veltra: %s\n%s", commandLine.Error.c_str(), UsageHint().c_str());
+        return 2;
+    }
+    if (commandLine.Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.Version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    StartupNames = AbsoluteNames(commandLine.Names);
+    if (HandOverToRunningPlayer(StartupNames)) return 0;
     IniFileName = IniPathFor(ModuleFileName());
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
@@ -23,5 +46,6 @@ int main() {
     ReadSettings();
     RunProgram();
     WriteSettings();
+    EndBusSession();
     return 0;
 }

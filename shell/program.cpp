@@ -16,9 +16,11 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "shell/objects.h"
+#include "shell/tracks.h"
 #include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
@@ -101,10 +103,13 @@ void MainLoop() {
             window::DispatchMessage(message);
             continue;  // every waiting message is handled before the next frame
         }
+        ServeBusRequests();
         if (Active) DrawScene();
         window::SwapBuffers(WindowHandle);
         UpdateFrameRate(GetTickCount());
+        const TPlayState before = PlayState;
         PlayState = GetPlayState();
+        FollowTrackEnd(before);
         BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
         Figure->Playing = PlayState == psPlaying;
         // A window that could not be re-created ends the loop; it is already gone.
@@ -146,7 +151,7 @@ void RunProgram() {
     SpeakerMuted = SavedSpeakerMute;
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
-    if (!Settings.FileName.empty())
+    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty())
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
 
     CreateObjects();

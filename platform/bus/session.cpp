@@ -115,8 +115,8 @@ NameClaim OwnName() {
     constexpr guint32 DoNotQueue = 4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
-        Bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", PlayerBusName, DoNotQueue), G_VARIANT_TYPE("(u)"),
+        Bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", PlayerBusName, DoNotQueue), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, CallTimeoutMs, nullptr, &error);
     if (!reply) {
         ReportError("cannot ask the session bus for the player's name", error);

@@ -39,9 +39,9 @@ GDBusConnection* Connection();
 bool ExportInstance();
 
 enum class NameClaim {
-    Owned,     // this process is the player on the bus
-    Taken,     // another player already owns the name
-    NoBus,     // no connection, or the bus did not answer
+    Owned,  // this process is the player on the bus
+    Taken,  // another player already owns the name
+    NoBus,  // no connection, or the bus did not answer
 };
 
 // Asks for PlayerBusName without queueing: of two players started at the same
