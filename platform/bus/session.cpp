@@ -70,9 +70,10 @@ bool Connect() {
     if (Tried) return Bus != nullptr;
     Tried = true;
     GError* error = nullptr;
+    // Without a session bus the player runs on its own, without a word about it.
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!address) {
-        ReportError("no session bus", error);
+        g_clear_error(&error);
         return false;
     }
     // A connection of our own rather than the shared one, so closing it at the
@@ -84,7 +85,7 @@ bool Connect() {
         nullptr, nullptr, &error);
     g_free(address);
     if (!Bus) {
-        ReportError("no session bus", error);
+        g_clear_error(&error);
         return false;
     }
     // The bus going away must not end the player.

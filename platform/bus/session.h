@@ -28,7 +28,7 @@ inline constexpr const char* PlayerObjectPath = "/org/mpris/MediaPlayer2";
 inline constexpr const char* InstanceInterface = "io.veltra.Instance";
 
 // Opens the session bus connection (once; later calls return the first answer).
-// False when there is no session bus, with the reason on standard error.
+// False when there is no session bus (said nowhere: the player then runs alone).
 bool Connect();
 
 // The open connection, or nullptr before Connect() or without a bus.
