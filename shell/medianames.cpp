@@ -107,8 +107,8 @@ std::string PathFromArgument(const std::string& argument, const std::string& wor
     if (HasUriScheme(argument)) return argument;
     if (!argument.empty() && argument[0] == '/') return argument;
     if (workingFolder.empty()) return argument;
-    const std::string base = workingFolder.back() == '/' ? workingFolder : workingFolder + "/";
-    return base + argument;
+    // "." and ".." are taken away by name, as a shell's cd does.
+    return (fs::path(workingFolder) / argument).lexically_normal().string();
 }
 
 bool IsRegularFile(const std::string& path) {

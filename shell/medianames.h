@@ -20,7 +20,7 @@ bool NaturalLess(const std::string& a, const std::string& b);
 
 // A file:// URI becomes its decoded path (file:///a%20b and file://localhost/a%20b
 // give "/a b"); a relative name is joined to workingFolder; an absolute name is
-// kept. Other URIs (http://...) are kept as they are and cannot be loaded.
+// kept ("." and ".." resolved by name). Other URIs (http://...) are kept as they are and cannot be loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& workingFolder);
 
 struct FolderListing {

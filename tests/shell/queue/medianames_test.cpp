@@ -48,6 +48,7 @@ TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
         {"rel/a.mp3", "/work/rel/a.mp3"},
         {"a:b.mp3", "/work/a:b.mp3"},  // a colon alone is no URI
         {"-", "/work/-"},
+        {"../music/./a.mp3", "/music/a.mp3"},
     };
     for (const auto& [argument, path] : cases)
         EXPECT_EQ(PathFromArgument(argument, "/work"), path) << argument;
