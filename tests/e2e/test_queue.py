@@ -212,6 +212,40 @@ class Queue(unittest.TestCase):
         self.assertEqual(result.status, 0, result.stderr)
         self.assertEqual(remembered_file(result.ini), os.path.join(album, "10 b.WAV"))
 
+    def test_AQueuedFileRemovedBeforeItsTurnIsSkipped(self):
+        session = self.session()
+        album = os.path.join(session.folder, "album")
+        os.makedirs(album)
+        for name, frequency, seconds in (("1.wav", 500, 3), ("2.wav", 700, 3), ("3.wav", 900, 30)):
+            with open(os.path.join(album, name), "wb") as f:
+                f.write(tones_wav([(frequency, seconds)]))
+        run, window = self.start(session, album)
+        wait_for_tone(session, 500)
+        os.remove(os.path.join(album, "2.wav"))
+        wait_for_tone(session, 900)
+        run.wait_for_stderr(os.path.join(album, "2.wav") + ": no longer there, skipped")
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+
+    def test_AFifoADeviceAndAHugeFolderDoNotHoldUpTheStart(self):
+        session = self.session(**{"tone.wav": tones_wav([(700, 60)])})
+        fifo = os.path.join(session.folder, "pipe.mp3")
+        os.mkfifo(fifo)
+        big = os.path.join(session.folder, "big")
+        os.makedirs(big)
+        for i in range(4010):
+            open(os.path.join(big, f"{i}.mod"), "wb").close()
+        run = session.start(args=(fifo, "/dev/zero", "tone.wav", big))
+        dialog = run.dialog()
+        run.wait_for_stderr(f"veltra: {big}: only the first 4000 playable files are queued of 4010")
+        run.dismiss(dialog)
+        wait_for_tone(session, 700)
+        stderr = run.stderr()
+        self.assertIn("veltra: " + fifo + ": not a playable file or folder", stderr)
+        self.assertIn("veltra: /dev/zero: not a playable file or folder", stderr)
+        result = run.close(run.main_window())
+        self.assertEqual(result.status, 0, result.stderr)
+
     def test_PageKeysMoveInTheQueueAndArrowsSeekWithinTheTrack(self):
         # The first track sounds 500, 700, 900, 1100 Hz for five seconds each: the tone tells
         # the position.
