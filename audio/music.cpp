@@ -91,7 +91,7 @@ int64_t MusicLength() {
 
 bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
 
-double MusicSeconds() {
+double MusicPositionSeconds() {
     if (Channel == 0) return 0;
     return Seconds(BASS_ChannelGetPosition(Channel, BASS_POS_BYTE));
 }

@@ -21,7 +21,7 @@ void SetMusicVolume(int32_t percent);
 // True when the music stopped by reaching its end.
 bool MusicEnded();
 // Position and length in seconds with their fractions; 0 without music.
-double MusicSeconds();
+double MusicPositionSeconds();
 double MusicLengthSeconds();
 // Whole seconds, truncated.
 int64_t MusicPosition();

@@ -87,7 +87,7 @@ void PlayNextTrack() {
 }
 
 void PlayPreviousTrack() {
-    if (MusicSeconds() > RestartThreshold || !Queue.HasPrevious()) {
+    if (MusicPositionSeconds() > RestartThreshold || !Queue.HasPrevious()) {
         if (Channel != 0) SeekMusic(0);
         return;
     }
@@ -97,9 +97,10 @@ void PlayPreviousTrack() {
 }
 
 void SeekTrackBy(double seconds) {
-    if (Channel == 0) return;
+    // As on the position bar: only music that plays or is paused moves.
+    if (PlayState == psNone || PlayState == psStopped) return;
     const double length = MusicLengthSeconds();
-    SeekMusic(std::clamp(MusicSeconds() + seconds, 0.0, std::max(length, 0.0)));
+    SeekMusic(std::clamp(MusicPositionSeconds() + seconds, 0.0, std::max(length, 0.0)));
 }
 
 void FollowTrackEnd(TPlayState before) {

@@ -30,7 +30,8 @@ void PlayNextTrack();
 // Back to the start of the track when more than 3 s have played (or there is no
 // previous track), else loads the previous one, playing it if the music was playing.
 void PlayPreviousTrack();
-// Moves the position by seconds within the track, kept inside the track.
+// Moves the position by seconds within the track, kept inside the track; only while
+// the music plays or is paused, as the position bar does.
 void SeekTrackBy(double seconds);
 
 // Called each frame with the state of the frame before: when the music has just
