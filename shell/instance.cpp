@@ -22,18 +22,20 @@ void ServeInstanceRequest(const bus::Request& request) {
 
 }  // namespace
 
-bool HandOverToRunningPlayer(const std::vector<std::string>& names) {
-    if (!bus::Connect()) return false;
+Handover HandOverToRunningPlayer(const std::vector<std::string>& names) {
+    if (!bus::Connect()) return Handover::Alone;
     bus::ExportInstance();
-    // Twice: the running player may end between our claim and our call.
+    // Twice: the running player may end between our claim and our call, and then the
+    // name is ours. One that lives on without answering is not joined by a second window.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (bus::OwnName() != bus::NameClaim::Taken) return false;
+        if (bus::OwnName() != bus::NameClaim::Taken) return Handover::Alone;
         if (names.empty() ? bus::SendRaise() : bus::SendOpen(names)) {
             bus::Disconnect();
-            return true;
+            return Handover::HandedOver;
         }
     }
-    return false;
+    bus::Disconnect();
+    return Handover::Failed;
 }
 
 std::vector<std::string> AbsoluteNames(const std::vector<std::string>& names) {

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
-// Claims the player's name on the session bus. True when another player owns it
-// and took the names (or, without names, was raised): this process should then
-// end. False means this process is the player (or there is no session bus).
-bool HandOverToRunningPlayer(const std::vector<std::string>& names);
+enum class Handover {
+    Alone,       // this process is the player (or there is no session bus)
+    HandedOver,  // the running player took the names, or was raised: end with 0
+    Failed,      // a player owns the name but did not answer (said on standard error)
+};
+
+// Claims the player's name on the session bus, or hands the names (absolute) to
+// the player that owns it.
+Handover HandOverToRunningPlayer(const std::vector<std::string>& names);
 
 // The names as the running player must see them: file:// URIs and absolute
 // paths, relative names joined to the working folder.

@@ -38,7 +38,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     StartupNames = AbsoluteNames(commandLine.Names);
-    if (HandOverToRunningPlayer(StartupNames)) return 0;
+    switch (HandOverToRunningPlayer(StartupNames)) {
+        case Handover::HandedOver:
+            return 0;
+        case Handover::Failed:
+            return 1;
+        case Handover::Alone:
+            break;
+    }
     IniFileName = IniPathFor(ModuleFileName());
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
