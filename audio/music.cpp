@@ -8,14 +8,6 @@ namespace {
 constexpr DWORD ModuleFlags = BASS_MUSIC_PRESCAN | BASS_MUSIC_POSRESET | BASS_MUSIC_RAMPS;
 constexpr QWORD BassError = static_cast<QWORD>(-1);
 
-// Whole seconds of a byte count on Channel; 0 when the library cannot tell.
-int64_t WholeSeconds(QWORD bytes) {
-    if (bytes == BassError) return 0;
-    double seconds = BASS_ChannelBytes2Seconds(Channel, bytes);
-    if (seconds < 0) return 0;
-    return static_cast<int64_t>(seconds);  // truncates toward zero
-}
-
 // Seconds of a byte count on Channel; 0 when the library cannot tell.
 double Seconds(QWORD bytes) {
     if (bytes == BassError) return 0;
@@ -79,15 +71,10 @@ void SeekMusic(double seconds) {
 
 void SetMusicVolume(int32_t percent) { BASS_SetVolume(percent / 100.0f); }
 
-int64_t MusicPosition() {
-    if (Channel == 0) return 0;
-    return WholeSeconds(BASS_ChannelGetPosition(Channel, BASS_POS_BYTE));
-}
+// Truncated toward zero.
+int64_t MusicPosition() { return static_cast<int64_t>(MusicPositionSeconds()); }
 
-int64_t MusicLength() {
-    if (Channel == 0) return 0;
-    return WholeSeconds(BASS_ChannelGetLength(Channel, BASS_POS_BYTE));
-}
+int64_t MusicLength() { return static_cast<int64_t>(MusicLengthSeconds()); }
 
 bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
 
