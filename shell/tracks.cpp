@@ -17,6 +17,13 @@ namespace {
 constexpr double RestartThreshold = 3.0;
 
 PlayQueue Queue;
+// The music the queue loaded last. Music loaded another way (Ctrl+O, the settings
+// dialog) has another channel, never reused, and the queue is then left behind.
+uint32_t QueueChannel = 0;
+
+void ForgetQueueIfMusicChanged() {
+    if (!Queue.Empty() && Channel != QueueChannel) Queue.Clear();
+}
 
 std::string WorkingFolder() {
     std::error_code error;
@@ -38,21 +45,25 @@ std::vector<std::string> UsablePaths(const std::vector<std::string>& names) {
 
 // Loads the current track, or failing that the next loadable one going forward
 // (or back); a track no longer there is skipped with a line on standard error.
-// When nothing could be loaded the queue goes back to where it was.
-bool LoadFromCurrent(bool play, bool forward) {
-    const size_t start = Queue.Position();
+// When only tracks that are gone were met, the queue goes back to home, the track
+// still loaded.
+bool LoadFromCurrent(bool play, bool forward, size_t home = 0) {
     for (;;) {
         const std::string path = Queue.Current();
         if (!IsRegularFile(path)) {
             std::fprintf(stderr, "veltra: %s: no longer there, skipped\n", path.c_str());
-        } else if (LoadMusic(path, play)) {
-            Settings.FileName = path;
-            return true;
+        } else {
+            const bool loaded = LoadMusic(path, play);
+            QueueChannel = Channel;
+            if (loaded) {
+                Settings.FileName = path;
+                return true;
+            }
         }
         if (!(forward ? Queue.MoveNext() : Queue.MovePrevious())) break;
     }
     // Only tracks that were gone: the old music is still loaded, so is its place.
-    if (Channel != 0) Queue.MoveTo(start);
+    if (Channel != 0) Queue.MoveTo(home);
     return false;
 }
 
@@ -76,24 +87,34 @@ void ReplaceQueue(const std::vector<std::string>& names) {
     LoadFromCurrent(Settings.EnableSound, true);
 }
 
-bool HasNextTrack() { return Queue.HasNext(); }
+bool HasNextTrack() {
+    ForgetQueueIfMusicChanged();
+    return Queue.HasNext();
+}
 
-bool HasPreviousTrack() { return Queue.HasPrevious(); }
+bool HasPreviousTrack() {
+    ForgetQueueIfMusicChanged();
+    return Queue.HasPrevious();
+}
 
 void PlayNextTrack() {
+    ForgetQueueIfMusicChanged();
     const bool play = Playing();
+    const size_t home = Queue.Position();
     if (!Queue.MoveNext()) return;
-    LoadFromCurrent(play, true);
+    LoadFromCurrent(play, true, home);
 }
 
 void PlayPreviousTrack() {
+    ForgetQueueIfMusicChanged();
     if (MusicPositionSeconds() > RestartThreshold || !Queue.HasPrevious()) {
         if (Channel != 0) SeekMusic(0);
         return;
     }
     const bool play = Playing();
+    const size_t home = Queue.Position();
     Queue.MovePrevious();
-    LoadFromCurrent(play, false);
+    LoadFromCurrent(play, false, home);
 }
 
 void SeekTrackBy(double seconds) {
@@ -106,9 +127,14 @@ void SeekTrackBy(double seconds) {
 void FollowTrackEnd(TPlayState before) {
     if (before != psPlaying && before != psStalled) return;
     if (PlayState != psStopped || !MusicEnded()) return;
+    ForgetQueueIfMusicChanged();
+    const size_t home = Queue.Position();
     if (!Queue.MoveNext()) return;
-    LoadFromCurrent(Settings.EnableSound, true);
+    LoadFromCurrent(Settings.EnableSound, true, home);
     PlayState = GetPlayState();
 }
 
-const PlayQueue& TrackQueue() { return Queue; }
+const PlayQueue& TrackQueue() {
+    ForgetQueueIfMusicChanged();
+    return Queue;
+}

@@ -36,6 +36,9 @@ void SeekTrackBy(double seconds);
 
 // Called each frame with the state of the frame before: when the music has just
 // reached its end, the next track is loaded and played.
+//
+// Music loaded another way (Ctrl+O, the settings dialog) replaces the queue's: the
+// queue is then empty, and that music stops at its end as it always did.
 void FollowTrackEnd(TPlayState before);
 
 // The queue itself, for the bus services that show it.
