@@ -20,11 +20,10 @@ void EndAfterDisplayLoss() {
     ShutdownWithoutDisplay();
     WriteSettings();
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    const CommandLine commandLine =
-        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+// --help, --version and a wrong option are answered at once: the exit status, or
+// -1 when the player is to start.
+int AnswerOptions(const CommandLine& commandLine) {
     if (!commandLine.Error.empty()) {
         std::fprintf(stderr, "veltra: %s\n%s", commandLine.Error.c_str(), UsageHint().c_str());
         return 2;
@@ -37,6 +36,15 @@ int main(int argc, char** argv) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     }
+    return -1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const int answered = AnswerOptions(commandLine);
+    if (answered >= 0) return answered;
     StartupNames = AbsoluteNames(commandLine.Names);
     switch (HandOverToRunningPlayer(StartupNames)) {
         case Handover::HandedOver:
