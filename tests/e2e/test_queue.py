@@ -172,14 +172,19 @@ class Queue(unittest.TestCase):
         self.assertEqual((result.status, result.stderr), (0, ""))
         self.assertEqual(remembered_file(result.ini), os.path.join(session.folder, "tone.wav"))
 
-    def test_AFileUriAndAMissingNameTheMissingOneReportedAndTheQueueGoesOn(self):
-        session = self.session(**{"my tone.wav": tones_wav([(900, 60)])})
+    def test_AFileUriAndNamesThatCannotBeLoadedTheseReportedAndTheQueueGoesOn(self):
+        session = self.session(**{"my tone.wav": tones_wav([(900, 60)]),
+                                  "text.mp3": "not music at all\n"})
         uri = "file://" + os.path.join(session.folder, "my%20tone.wav")
-        run = session.start(args=("missing.mp3", uri))
-        dialog = run.dialog()
-        self.assertEqual(session.title(dialog), "Error")
-        run.wait_for_stderr("missing.mp3: not a playable file or folder")
-        run.dismiss(dialog)
+        run = session.start(args=("missing.mp3", "text.mp3", uri))
+        # First the name that is no file, then the file that is no music, each with the
+        # message Ctrl+O gives.
+        for what in ("missing.mp3: not a playable file or folder", "Can't load file"):
+            with self.subTest(what):
+                dialog = run.dialog()
+                self.assertEqual(session.title(dialog), "Error")
+                run.wait_for_stderr(what)
+                run.dismiss(dialog)
         wait_for_tone(session, 900)
         window = run.main_window()
         result = run.close(window)
@@ -337,13 +342,18 @@ class Queue(unittest.TestCase):
         harness.wait_until("the launched player to end",
                            lambda: session.bus_name_owner_pid(BUS_NAME) is None, 30)
 
-    def test_AFileDroppedOnTheWindowReplacesTheQueueAndPlays(self):
+    def test_AFolderAndAFileDroppedOnTheWindowReplaceTheQueueAndPlay(self):
         session = self.session(**{"dropped.wav": tones_wav([(700, 60)])})
+        dropped_folder = os.path.join(session.folder, "dropped folder")
+        os.makedirs(dropped_folder)
+        with open(os.path.join(dropped_folder, "1.wav"), "wb") as f:
+            f.write(tones_wav([(500, 3)]))
         run, window = self.start(session)
         wait_for_tone(session, REMEMBERED)
-        uri = "file://" + os.path.join(session.folder, "dropped.wav")
+        uris = ["file://" + dropped_folder.replace(" ", "%20"),
+                "file://" + os.path.join(session.folder, "dropped.wav")]
         source = session._spawn(["/usr/bin/python3", os.path.join(HERE, "dragsource.py"),
-                                 "drag source", uri], stdout=subprocess.PIPE)
+                                 "drag source", *uris], stdout=subprocess.PIPE)
         self.addCleanup(source.popen.stdout.close)
         self.assertEqual(read_line(source), "ready")
         found = harness.wait_until("the drag source window", lambda: harness._tool(
@@ -367,6 +377,7 @@ class Queue(unittest.TestCase):
         harness._tool(["xdotool", "mousemove", str(tx + 2), str(ty + 2), "sleep", "0.2",
                        "mouseup", "1"], session.env)
         self.assertEqual(read_line(source), "sent")
+        wait_for_tone(session, 500, timeout=15)
         wait_for_tone(session, 700, timeout=15)
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
