@@ -69,6 +69,17 @@ int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// What standard error says of a folder that was not taken whole.
+std::string CutNote(const std::string& folder, const FolderListing& listing) {
+    const std::string taken = std::to_string(listing.Paths.size());
+    if (listing.EntriesCut)
+        return folder + ": only " + taken +
+               " playable files are queued (the folder has more than " +
+               std::to_string(FolderEntryLimit) + " entries)";
+    return folder + ": only the first " + taken + " of its " + std::to_string(listing.Found) +
+           " playable files are queued";
+}
+
 }  // namespace
 
 bool IsPlayableName(const std::string& name) {
@@ -150,13 +161,8 @@ QueueNames ExpandNames(const std::vector<std::string>& names, const std::string&
             queue.Paths.push_back(path);
         } else if (fs::is_directory(status)) {
             FolderListing listing = ListFolder(path);
-            if (listing.EntriesCut || listing.Paths.size() < listing.Found) {
-                queue.Notes.push_back(
-                    path + ": only the first " + std::to_string(listing.Paths.size()) +
-                    " playable files are queued" +
-                    (listing.EntriesCut ? " (the folder is too large to list)"
-                                        : " of " + std::to_string(listing.Found)));
-            }
+            if (listing.EntriesCut || listing.Paths.size() < listing.Found)
+                queue.Notes.push_back(CutNote(path, listing));
             queue.Paths.insert(queue.Paths.end(), listing.Paths.begin(), listing.Paths.end());
         } else {
             queue.Unusable.push_back(name);

@@ -242,7 +242,7 @@ class Queue(unittest.TestCase):
             open(os.path.join(big, f"{i}.mod"), "wb").close()
         run = session.start(args=(fifo, "/dev/zero", "tone.wav", big))
         dialog = run.dialog()
-        run.wait_for_stderr(f"veltra: {big}: only the first 4000 playable files are queued of 4010")
+        run.wait_for_stderr(f"veltra: {big}: only the first 4000 of its 4010 playable files are queued")
         run.dismiss(dialog)
         wait_for_tone(session, 700)
         stderr = run.stderr()

@@ -122,5 +122,5 @@ TEST(ExpandNames, AFolderPastTheLimitIsCutAndSaysSo) {
     ASSERT_EQ(names.Notes.size(), 1u);
     EXPECT_EQ(names.Notes[0],
               dir.File("big") + ": only the first " + std::to_string(FolderTrackLimit) +
-                  " playable files are queued of " + std::to_string(FolderTrackLimit + 3));
+                  " of its " + std::to_string(FolderTrackLimit + 3) + " playable files are queued");
 }
