@@ -17,9 +17,10 @@ extern std::vector<std::string> StartupNames;
 bool StartQueue(bool play);
 
 // Replaces the queue with the names (files, folders, file:// URIs; relative ones
-// from the working folder) and plays the first, as opening files does. Names that
-// cannot be used are reported with "Can't load file"; when none can, the queue
-// and the music stay as they were.
+// from the working folder) and plays the first whatever Auto Play says (not while
+// sound is off, M), as a file manager's Open does. Names that cannot be used are
+// reported with "Can't load file"; when none can, the queue and the music stay as
+// they were.
 void ReplaceQueue(const std::vector<std::string>& names);
 
 bool HasNextTrack();
