@@ -8,12 +8,11 @@ namespace {
 constexpr DWORD ModuleFlags = BASS_MUSIC_PRESCAN | BASS_MUSIC_POSRESET | BASS_MUSIC_RAMPS;
 constexpr QWORD BassError = static_cast<QWORD>(-1);
 
-// Whole seconds of a byte count on Channel; 0 when the library cannot tell.
-int64_t WholeSeconds(QWORD bytes) {
+// Seconds of a byte count on Channel; 0 when the library cannot tell.
+double Seconds(QWORD bytes) {
     if (bytes == BassError) return 0;
-    double seconds = BASS_ChannelBytes2Seconds(Channel, bytes);
-    if (seconds < 0) return 0;
-    return static_cast<int64_t>(seconds);  // truncates toward zero
+    const double seconds = BASS_ChannelBytes2Seconds(Channel, bytes);
+    return seconds < 0 ? 0 : seconds;
 }
 
 // LoadMusic's steps on a file (what: its path) or on bytes in memory; name is what
@@ -96,12 +95,19 @@ void SeekMusic(double seconds) {
 
 void SetMusicVolume(int32_t percent) { BASS_SetVolume(percent / 100.0f); }
 
-int64_t MusicPosition() {
+// Truncated toward zero.
+int64_t MusicPosition() { return static_cast<int64_t>(MusicPositionSeconds()); }
+
+int64_t MusicLength() { return static_cast<int64_t>(MusicLengthSeconds()); }
+
+bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
+
+double MusicPositionSeconds() {
     if (Channel == 0) return 0;
-    return WholeSeconds(BASS_ChannelGetPosition(Channel, BASS_POS_BYTE));
+    return Seconds(BASS_ChannelGetPosition(Channel, BASS_POS_BYTE));
 }
 
-int64_t MusicLength() {
+double MusicLengthSeconds() {
     if (Channel == 0) return 0;
-    return WholeSeconds(BASS_ChannelGetLength(Channel, BASS_POS_BYTE));
+    return Seconds(BASS_ChannelGetLength(Channel, BASS_POS_BYTE));
 }

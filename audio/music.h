@@ -25,6 +25,11 @@ void StopMusic();
 void ContinueMusic();
 void SeekMusic(double seconds);
 void SetMusicVolume(int32_t percent);
+// True when the music stopped by reaching its end.
+bool MusicEnded();
+// Position and length in seconds with their fractions; 0 without music.
+double MusicPositionSeconds();
+double MusicLengthSeconds();
 // Whole seconds, truncated.
 int64_t MusicPosition();
 int64_t MusicLength();

@@ -13,8 +13,12 @@
 #include "settings/commons.h"
 #include "settings/settingsdlg.h"
 #include "shell/program.h"
+#include "shell/tracks.h"
 
 namespace {
+
+// Left and Right move this many seconds.
+constexpr double SeekStep = 5.0;
 
 // Takes a key's press: true when it was set, and it is cleared either way.
 bool Take(int key) {
@@ -121,6 +125,14 @@ bool RunOneCommand() {
         ApplyShowTime(Settings);
     } else if (Take(VK_L)) {
         SetListening(!Settings.Listen);
+    } else if (Take(VK_NEXT)) {
+        PlayNextTrack();
+    } else if (Take(VK_PRIOR)) {
+        PlayPreviousTrack();
+    } else if (Take(VK_LEFT)) {
+        SeekTrackBy(-SeekStep);
+    } else if (Take(VK_RIGHT)) {
+        SeekTrackBy(+SeekStep);
     } else if (VolumeDownPressed()) {
         Keys[VK_SUBTRACT] = false;
         Keys[VK_OEM_MINUS] = false;

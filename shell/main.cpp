@@ -1,12 +1,17 @@
 // Veltra: a music player with an animated OpenGL figure.
-#include <string_view>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "audio/listening.h"
 #include "platform/dialogs/gtk_init.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "settings/settingsfile.h"
+#include "shell/commandline.h"
+#include "shell/instance.h"
 #include "shell/program.h"
+#include "shell/tracks.h"
 #include "utils/filename.h"
 
 namespace {
@@ -16,20 +21,50 @@ void EndAfterDisplayLoss() {
     ShutdownWithoutDisplay();
     WriteSettings();
 }
+
+// --help, --version and a wrong option are answered at once: the exit status, or
+// -1 when the player is to start.
+int AnswerOptions(const CommandLine& commandLine) {
+    if (!commandLine.Error.empty()) {
+        std::fprintf(stderr, "veltra: %s\n%s", commandLine.Error.c_str(), UsageHint().c_str());
+        return 2;
+    }
+    if (commandLine.Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.Version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    return -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLine commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const int answered = AnswerOptions(commandLine);
+    if (answered >= 0) return answered;
+    StartupNames = AbsoluteNames(commandLine.Names);
+    switch (HandOverToRunningPlayer(StartupNames)) {
+        case Handover::HandedOver:
+            return 0;
+        case Handover::Failed:
+            return 1;
+        case Handover::Alone:
+            break;
+    }
     IniFileName = IniPathFor(ModuleFileName());
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
-    // TEMPORARY, until the command line is parsed: --listen starts in the listening mode.
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--listen") SetListening(true);
+    if (commandLine.Listen) SetListening(true);
     // The settings are written on every exit; a failed start-up shows in the status.
     const bool ran = RunProgram();
     WriteSettings();
+    EndBusSession();
     return ran ? 0 : 1;
 }

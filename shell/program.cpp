@@ -17,9 +17,11 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "shell/objects.h"
+#include "shell/tracks.h"
 #include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
@@ -102,10 +104,13 @@ void MainLoop() {
             window::DispatchMessage(message);
             continue;  // every waiting message is handled before the next frame
         }
+        ServeBusRequests();
         if (Active) DrawScene();
         window::SwapBuffers(WindowHandle);
         UpdateFrameRate(GetTickCount());
+        const TPlayState before = PlayState;
         PlayState = GetPlayState();
+        FollowTrackEnd(before);
         BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
         Figure->Playing = PlayState == psPlaying;
         // Listening: with no music of our own playing, the desktop's sound drives the figure.
@@ -149,7 +154,7 @@ bool RunProgram() {
     SaveSpeakerMute();
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
-    if (!Settings.FileName.empty())
+    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty())
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
     BeginListening();
 

@@ -3,6 +3,7 @@
 #include "platform/window/window.h"
 #include "shell/mainwindow.h"
 #include "shell/mouse.h"
+#include "shell/tracks.h"
 
 namespace {
 bool PressedSinceFrame[256] = {};
@@ -43,6 +44,9 @@ intptr_t WindowProc(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lP
                 else
                     Keys[wParam] = false;
             }
+            return 0;
+        case window::WM_DROPFILES:
+            ReplaceQueue(window::TakeDroppedFiles());
             return 0;
         case window::WM_LBUTTONDOWN:
             MouseLButtonDown(wParam, lParam);

@@ -422,4 +422,11 @@ size_t BassNoSoundRender(float* out, size_t frames) {
     return TheEngine().RenderNoSound(out, frames);
 }
 
+BOOL BassChannelReachedEnd(DWORD handle) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    return channel->State() == Transport::Stopped && channel->ReachedEnd() ? Yes : No;
+}
+
 void BassNoSoundAdvance(double seconds) { TheEngine().AdvanceNoSound(seconds); }

@@ -92,6 +92,10 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 // BASS_DATA_FFT2048 fills 1024 floats; (DWORD)-1 on error, leaving buffer as it was.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 
+// True when the channel stopped because its music ended (not by BASS_ChannelStop
+// or a pause); false again once it is played or repositioned.
+BOOL BassChannelReachedEnd(DWORD handle);
+
 // Test hook for device 0: plays Seconds of sound on the "no sound" clock.
 void BassNoSoundAdvance(double seconds);
 // Test hook for device 0: plays frames of output and writes them to out as

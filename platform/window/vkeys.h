@@ -7,6 +7,10 @@ enum : int {
     VK_CONTROL = 0x11,
     VK_ESCAPE = 0x1B,
     VK_SPACE = 0x20,
+    VK_PRIOR = 0x21,  // Page Up
+    VK_NEXT = 0x22,   // Page Down
+    VK_LEFT = 0x25,
+    VK_RIGHT = 0x27,
     VK_1 = 0x31,
     VK_2 = 0x32,
     VK_A = 0x41,

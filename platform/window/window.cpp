@@ -26,6 +26,9 @@ bool QuitPosted = false;
 volatile sig_atomic_t CloseSignalled = 0;
 int SignalPipe[2] = {-1, -1};
 DisplayLostHandler OnDisplayLost = nullptr;
+// The names of the drop being received, and of the last one complete.
+std::vector<std::string> Dropping;
+std::vector<std::string> Dropped;
 
 SDL_Window* WindowOf(HWND handle) {
     return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr;
@@ -109,6 +112,17 @@ void TranslateEvent(const SDL_Event& e) {
                  PackPoint(x + wx, y + wy));
             break;
         }
+        case SDL_DROPFILE:
+            if (e.drop.file) Dropping.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+            break;
+        case SDL_DROPCOMPLETE:
+            // One message for all the names dropped together.
+            if (Dropping.empty()) break;
+            Dropped = std::move(Dropping);
+            Dropping.clear();
+            Post(e.drop.windowID, WM_DROPFILES, 0, 0);
+            break;
         default:
             break;
     }
@@ -327,6 +341,19 @@ void SetWindowText(HWND handle, const std::string& text) {
 std::string GetWindowText(HWND handle) {
     SDL_Window* w = WindowOf(handle);
     return w ? SDL_GetWindowTitle(w) : "";
+}
+
+void RaiseWindow(HWND handle) {
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return;
+    if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+    SDL_RaiseWindow(w);
+}
+
+std::vector<std::string> TakeDroppedFiles() {
+    std::vector<std::string> names = std::move(Dropped);
+    Dropped.clear();
+    return names;
 }
 
 void SwapBuffers(HWND handle) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/handles.h"
 
@@ -20,6 +21,7 @@ enum : uint32_t {
     WM_MOUSEMOVE = 0x0200,  // lParam: client x | y << 16
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
+    WM_DROPFILES = 0x0233,  // names dropped on the window; TakeDroppedFiles gives them
     WM_MOUSEWHEEL =
         0x020A,  // wParam high half: signed delta, 120 a notch; lParam: screen x | y << 16
 };
@@ -67,6 +69,10 @@ void ShowWindow(HWND window);
 // the window manager has told the frame's size.
 void CentreWindow(HWND window);
 void SetWindowText(HWND window, const std::string& text);
+// Restores the window if it is minimised and brings it to the front.
+void RaiseWindow(HWND window);
+// The names of the last drop, in their order, once per WM_DROPFILES.
+std::vector<std::string> TakeDroppedFiles();
 std::string GetWindowText(HWND window);
 void SwapBuffers(HWND window);
 

@@ -381,9 +381,11 @@ class Session:
     ini: text of the INI file to put next to the program before the first start.
     files: {name: str or bytes} more files to put into that folder.
     env: environment overrides for the program (a value of None removes a variable).
+    bus: also start a private session bus (dbus-daemon --session) for the desktop's services;
+    without it the session has no bus at all.
     """
 
-    def __init__(self, program=None, ini=None, files=None, audio=True, env=None):
+    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=False):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -391,6 +393,7 @@ class Session:
         self.files = files or {}
         self.audio = audio
         self.env_overrides = env or {}
+        self.bus = bus
         self.processes = []
         self.runs = []
         self.root = None
@@ -429,6 +432,11 @@ class Session:
             self._start_sound_server()
         else:
             self._forbid_autospawn()
+        if self.bus:
+            self._start_session_bus()
+        else:
+            # Nowhere to connect, and no bus started on demand either.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.root, "no-bus")
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if self.ini is not None:
@@ -453,31 +461,38 @@ class Session:
         })
         return env
 
-    def _start_display(self):
+    def _start_server_telling_readiness(self, argv, log_name, fd_argument):
+        """Starts a server that writes a line (its display number, its address) to a
+        descriptor once it accepts connections; fd_argument(fd) gives the arguments naming
+        that descriptor. Returns the process and the line."""
         reader, writer = os.pipe()
         try:
-            log = open(os.path.join(self.root, "xvfb.log"), "wb")
-            self._display_server = self._spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0",
-                         f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                        stderr=log, pass_fds=(writer,))
+            log = open(os.path.join(self.root, log_name), "wb")
+            process = self._spawn([*argv, *fd_argument(writer)], stderr=log, pass_fds=(writer,))
             log.close()
             os.close(writer)
             writer = -1
-            # Xvfb writes the display number it found free once it accepts connections.
             text = b""
             deadline = time.monotonic() + 30 * TIMEOUT_SCALE
             while not text.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 ready, _, _ = select.select([reader], [], [], max(left, 0))
-                chunk = os.read(reader, 64) if ready else b""
+                chunk = os.read(reader, 256) if ready else b""
                 if not chunk:
-                    raise AssertionError("Xvfb did not start: " + self._log("xvfb.log"))
+                    raise AssertionError(f"{argv[0]} did not start: " + self._log(log_name))
                 text += chunk
         finally:
             os.close(reader)
             if writer >= 0:
                 os.close(writer)
-        self.display = ":" + text.decode().strip()
+        return process, text.decode().strip()
+
+    def _start_display(self):
+        # Xvfb writes the display number it found free.
+        self._display_server, number = self._start_server_telling_readiness(
+            ["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+             "-noreset"], "xvfb.log", lambda fd: ["-displayfd", str(fd)])
+        self.display = ":" + number
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
@@ -499,6 +514,20 @@ class Session:
         wait_until("the sound server", lambda: _tool(["pactl", "info"], self.env,
                                                       check=False), 30)
         _tool(["pactl", "set-default-sink", SINK], self.env)
+
+    def _start_session_bus(self):
+        address = "unix:path=" + os.path.join(self.runtime, "bus")
+        _, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_server_telling_readiness(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
+            "dbus.log", lambda fd: [f"--print-address={fd}"])
+
+    def bus_name_owner_pid(self, name):
+        """The process id owning a name on the session bus, None when nobody owns it."""
+        out = _tool(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                     "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                     f"string:{name}"], self.env, check=False)
+        found = re.search(r"uint32 (\d+)", out)
+        return int(found.group(1)) if found else None
 
     def _forbid_autospawn(self):
         # A client library must never start a daemon of its own: the session's server is the
@@ -566,9 +595,9 @@ class Session:
             f.write(content.encode("latin-1") if isinstance(content, str) else content)
         return path
 
-    def start(self, env=None, args=()):
-        """Starts the program from its folder, with the command-line arguments args, and
-        returns the Run."""
+    def start(self, env=None, args=(), cwd=None, executable=None):
+        """Starts the program (the copy in the session's folder unless executable is given)
+        with the arguments, from its folder or cwd, and returns the Run."""
         run_env = dict(self.env)
         for name, value in {**self.env_overrides, **(env or {})}.items():
             if value is None:
@@ -577,8 +606,8 @@ class Session:
                 run_env[name] = value
         stderr_path = os.path.join(self.root, f"veltra-{len(self.runs) + 1}.stderr")
         with open(stderr_path, "wb") as stderr:
-            process = _Process([self.executable, *args], run_env, cwd=self.folder,
-                               stderr=stderr)
+            process = _Process([executable or self.executable, *args], run_env,
+                               cwd=cwd or self.folder, stderr=stderr)
         run = Run(self, process, stderr_path)
         self.runs.append(run)
         return run

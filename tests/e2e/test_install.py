@@ -132,7 +132,7 @@ class Install(unittest.TestCase):
             entry = desktop_entry(f.read())
         self.assertEqual(entry["Type"], "Application")
         self.assertEqual(entry["Name"], "Veltra")
-        self.assertEqual(entry["Exec"], "veltra")
+        self.assertEqual(entry["Exec"], "veltra %U")
         self.assertEqual(entry["Icon"], "veltra")
         self.assertIn("music", entry["Comment"].lower())
         self.assertEqual(entry["Categories"].rstrip(";").split(";"),

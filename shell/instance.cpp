@@ -1,0 +1,59 @@
+#include "shell/instance.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/bus/session.h"
+#include "platform/window/window.h"
+#include "settings/commons.h"
+#include "shell/medianames.h"
+#include "shell/tracks.h"
+
+namespace {
+
+void ServeInstanceRequest(const bus::Request& request) {
+    if (request.Method == "Open") {
+        window::RaiseWindow(WindowHandle);
+        ReplaceQueue(request.Strings);
+    } else if (request.Method == "Raise") {
+        window::RaiseWindow(WindowHandle);
+    }
+}
+
+}  // namespace
+
+Handover HandOverToRunningPlayer(const std::vector<std::string>& names) {
+    if (!bus::Connect()) return Handover::Alone;
+    bus::ExportInstance();
+    // Twice: the running player may end between our claim and our call, and then the
+    // name is ours. One that lives on without answering is not joined by a second window.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (bus::OwnName() != bus::NameClaim::Taken) return Handover::Alone;
+        if (names.empty() ? bus::SendRaise() : bus::SendOpen(names)) {
+            bus::Disconnect();
+            return Handover::HandedOver;
+        }
+    }
+    bus::Disconnect();
+    return Handover::Failed;
+}
+
+std::vector<std::string> AbsoluteNames(const std::vector<std::string>& names) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    const std::string working = error ? std::string() : folder.string();
+    std::vector<std::string> absolute;
+    absolute.reserve(names.size());
+    for (const std::string& name : names) absolute.push_back(PathFromArgument(name, working));
+    return absolute;
+}
+
+void ServeBusRequests() {
+    bus::Pump();
+    bus::Request request;
+    while (bus::TakeRequest(request)) {
+        if (request.Interface == bus::InstanceInterface) ServeInstanceRequest(request);
+    }
+}
+
+void EndBusSession() { bus::Disconnect(); }
