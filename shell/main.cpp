@@ -5,23 +5,36 @@
 #include "settings/settingsfile.h"
 #include "shell/program.h"
 #include "utils/filename.h"
+#include "utils/iniplace.h"
 
 namespace {
+
+TIniPlace IniPlace;
+
+// An installed copy writes into the user's config folder, made when missing.
+void SaveSettings() {
+    if (!IniPlace.MakeFolder.empty()) MakePrivateFolder(IniPlace.MakeFolder);
+    WriteSettings();
+}
+
 // The display went away: nothing can be drawn or freed any more, but the speakers,
 // the volume and the settings are still put right.
 void EndAfterDisplayLoss() {
     ShutdownWithoutDisplay();
-    WriteSettings();
+    SaveSettings();
 }
 }  // namespace
 
 int main() {
-    IniFileName = IniPathFor(ModuleFileName());
+    IniPlace = FindIniPlace(ModuleFileName());
+    IniFileName = IniPlace.ReadFrom;
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     ReadSettings();
+    // Read from an administrator's defaults, perhaps; written where this user keeps them.
+    IniFileName = IniPlace.WriteTo;
     RunProgram();
-    WriteSettings();
+    SaveSettings();
     return 0;
 }
