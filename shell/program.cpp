@@ -16,6 +16,7 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/desktop.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "shell/objects.h"
@@ -107,6 +108,7 @@ void MainLoop() {
         PlayState = GetPlayState();
         BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
         Figure->Playing = PlayState == psPlaying;
+        ServeDesktop();
         // A window that could not be re-created ends the loop; it is already gone.
         if (!KeyboardCommands()) return;
         ReleaseTappedKeys();
@@ -150,7 +152,9 @@ void RunProgram() {
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
 
     CreateObjects();
+    StartDesktopControl();
     MainLoop();
+    EndDesktopControl();
 
     ShutdownWithoutDisplay();
     FreeObjects();

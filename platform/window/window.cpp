@@ -322,6 +322,13 @@ std::string GetWindowText(HWND handle) {
     return w ? SDL_GetWindowTitle(w) : "";
 }
 
+void RaiseWindow(HWND handle) {
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return;
+    if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w);
+    SDL_RaiseWindow(w);
+}
+
 void SwapBuffers(HWND handle) {
     if (SDL_Window* w = WindowOf(handle)) SDL_GL_SwapWindow(w);
 }

@@ -67,6 +67,8 @@ void ShowWindow(HWND window);
 // the window manager has told the frame's size.
 void CentreWindow(HWND window);
 void SetWindowText(HWND window, const std::string& text);
+// Restores the window if it is minimised and brings it to the front.
+void RaiseWindow(HWND window);
 std::string GetWindowText(HWND window);
 void SwapBuffers(HWND window);
 

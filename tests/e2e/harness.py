@@ -69,12 +69,13 @@ class _Process:
     """A child in a session and process group of its own, so that ending it also ends whatever
     it started, and nothing else."""
 
-    def __init__(self, argv, env, cwd=None, stdout=None, stderr=None, pass_fds=()):
+    def __init__(self, argv, env, cwd=None, stdout=None, stderr=None, pass_fds=(), user=None):
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.popen = subprocess.Popen(
             argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
             stdout=stdout if stdout is not None else subprocess.DEVNULL,
             stderr=stderr if stderr is not None else subprocess.DEVNULL,
-            start_new_session=True, pass_fds=pass_fds)
+            start_new_session=True, pass_fds=pass_fds, **as_user)
         self.pid = self.popen.pid
 
     def has_exited(self):
@@ -381,9 +382,11 @@ class Session:
     ini: text of the INI file to put next to the program before the first start.
     files: {name: str or bytes} more files to put into that folder.
     env: environment overrides for the program (a value of None removes a variable).
+    bus: a private session bus (dbus-daemon --session) for the desktop's services, as every
+    desktop session has; with bus=False the session has no bus at all.
     """
 
-    def __init__(self, program=None, ini=None, files=None, audio=True, env=None):
+    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -391,6 +394,7 @@ class Session:
         self.files = files or {}
         self.audio = audio
         self.env_overrides = env or {}
+        self.bus = bus
         self.processes = []
         self.runs = []
         self.root = None
@@ -429,6 +433,11 @@ class Session:
             self._start_sound_server()
         else:
             self._forbid_autospawn()
+        if self.bus:
+            self._start_session_bus()
+        else:
+            # Nowhere to connect, and no bus started on demand either.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.root, "no-bus")
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if self.ini is not None:
@@ -500,6 +509,33 @@ class Session:
                                                       check=False), 30)
         _tool(["pactl", "set-default-sink", SINK], self.env)
 
+    def _start_session_bus(self):
+        address = "unix:path=" + os.path.join(self.runtime, "bus")
+        reader, writer = os.pipe()
+        try:
+            log = open(os.path.join(self.root, "dbus.log"), "wb")
+            self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                         f"--address={address}", f"--print-address={writer}"],
+                        stderr=log, pass_fds=(writer,))
+            log.close()
+            os.close(writer)
+            writer = -1
+            # dbus-daemon prints its address once it accepts connections.
+            text = b""
+            deadline = time.monotonic() + 30 * TIMEOUT_SCALE
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([reader], [], [], max(left, 0))
+                chunk = os.read(reader, 256) if ready else b""
+                if not chunk:
+                    raise AssertionError("dbus-daemon did not start: " + self._log("dbus.log"))
+                text += chunk
+        finally:
+            os.close(reader)
+            if writer >= 0:
+                os.close(writer)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = text.decode().strip()
+
     def _forbid_autospawn(self):
         # A client library must never start a daemon of its own: the session's server is the
         # only one, and a session without sound must stay without.
@@ -566,8 +602,10 @@ class Session:
             f.write(content.encode("latin-1") if isinstance(content, str) else content)
         return path
 
-    def start(self, env=None):
-        """Starts the program from its folder and returns the Run."""
+    def start(self, env=None, args=(), cwd=None, executable=None, user=None):
+        """Starts the program (the copy in the session's folder unless executable is given)
+        with the arguments, from its folder or cwd, and returns the Run. user: run it as that
+        user id (and its group) instead of ours; only root can."""
         run_env = dict(self.env)
         for name, value in {**self.env_overrides, **(env or {})}.items():
             if value is None:
@@ -576,8 +614,8 @@ class Session:
                 run_env[name] = value
         stderr_path = os.path.join(self.root, f"veltra-{len(self.runs) + 1}.stderr")
         with open(stderr_path, "wb") as stderr:
-            process = _Process([self.executable], run_env, cwd=self.folder,
-                               stderr=stderr)
+            process = _Process([executable or self.executable, *args], run_env,
+                               cwd=cwd or self.folder, stderr=stderr, user=user)
         run = Run(self, process, stderr_path)
         self.runs.append(run)
         return run

@@ -42,6 +42,15 @@ TEST(KeyMap, KeysGiveTheirVirtualKeyCodes) {
         {Key(SDLK_EQUALS), 0xBB},
         {Key(SDLK_PLUS), 0xBB},  // a layout's own "+" key
         {Key(SDLK_LALT), 0},
+        // The media keys.
+        {Key(SDLK_AUDIOPLAY), 0xB3},
+        {Key(SDLK_AUDIOSTOP), 0xB2},
+        {Key(SDLK_AUDIONEXT), 0xB0},
+        {Key(SDLK_AUDIOPREV), 0xB1},
+        {Key(SDLK_AUDIOMUTE), 0xAD},
+        {Key(SDLK_MUTE), 0xAD},
+        {Key(SDLK_VOLUMEDOWN), 0xAE},
+        {Key(SDLK_VOLUMEUP), 0xAF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(window::VirtualKeyOf(c.Key), c.Code) << SDL_GetKeyName(c.Key.sym);
