@@ -12,4 +12,9 @@ namespace bass {
 // stream formats. The source comes back untouched in that case, for the next try.
 std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source);
 
+// The containers we play as streams (a libsndfile SF_FORMAT_* value). MPEG is left to
+// libmpg123 (exact prescan), and the many other formats libsndfile knows are not music
+// files of ours.
+bool IsStreamFormat(int format);
+
 }  // namespace bass

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bass/decoder_openmpt.h"
+#include "platform/bass/decoder_sndfile.h"
 #include "platform/bass/source.h"
 
 namespace bass {
@@ -101,24 +102,11 @@ std::string Windows1252ToUtf8(const std::string& text) {
 
 // ---- WAVE, AIFF, Ogg ------------------------------------------------------------
 
-bool IsSndfileStream(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-        case SF_FORMAT_RF64:
-        case SF_FORMAT_AIFF:
-        case SF_FORMAT_OGG:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool ReadSndfileTags(const std::string& path, TrackTags& tags) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
-    const bool ours = IsSndfileStream(info.format);
+    const bool ours = IsStreamFormat(info.format);
     if (ours) {
         const char* title = sf_get_string(file, SF_STR_TITLE);
         const char* artist = sf_get_string(file, SF_STR_ARTIST);

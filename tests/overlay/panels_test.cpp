@@ -265,12 +265,12 @@ TEST_F(Panels, ANewDeviceContextRebuildsTheFontAndLeavesTheOldNamesAlone) {
     EXPECT_TRUE(glIsList(old + 'A'));
 }
 
-TEST_F(Panels, HelpPanelFitsTheNineteenBuiltInLines) {
+TEST_F(Panels, HelpPanelFitsTheTwentyBuiltInLines) {
     TDrawMsg messages;
     TPanelHelp help;
     EXPECT_FALSE(help.Visible);
     EXPECT_EQ(help.FontDC, DeviceContext);
     EXPECT_EQ(help.Width, 45 * help.Font.CharWidth + 15);
-    EXPECT_EQ(help.Height, 19 * (help.Font.CharHeight + 6) + 60);
+    EXPECT_EQ(help.Height, 20 * (help.Font.CharHeight + 6) + 60);
     EXPECT_GT(help.Font.CharWidth, 0);
 }
