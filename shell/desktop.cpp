@@ -33,7 +33,7 @@ uint32_t TrackCount = 0;
 bool HavePosition = false;
 uint32_t LastChannel = 0;
 double LastPosition = 0;
-uint32_t LastTick = 0;
+uint32_t LastPositionTick = 0;
 bool LastPlaying = false;
 
 int64_t Microseconds(double seconds) { return std::llround(seconds * 1e6); }
@@ -47,8 +47,10 @@ std::string FileTitle(const std::string& path) {
     return bass::TagTextAsUtf8(name);
 }
 
+// Every load gives a new handle; the file it loaded is the one the settings name by the
+// end of the frame (a file name changed without a load leaves the track as it was).
 void FollowLoadedTrack() {
-    if (Channel == Track.Channel && (Channel == 0 || Settings.FileName == Track.FileName)) return;
+    if (Channel == Track.Channel) return;
     Track = TTrack{};
     Track.Channel = Channel;
     if (Channel == 0) return;
@@ -94,13 +96,14 @@ void TellOfJump(double position) {
     const uint32_t now = GetTickCount();
     const bool playing = PlayState == psPlaying;
     if (HavePosition && Channel == LastChannel && Channel != 0) {
-        const double expected = LastPosition + (LastPlaying ? (now - LastTick) / 1000.0 : 0.0);
+        const double expected =
+            LastPosition + (LastPlaying ? (now - LastPositionTick) / 1000.0 : 0.0);
         if (std::fabs(position - expected) > JumpSeconds) bus::EmitSeeked(Microseconds(position));
     }
     HavePosition = true;
     LastChannel = Channel;
     LastPosition = position;
-    LastTick = now;
+    LastPositionTick = now;
     LastPlaying = playing;
 }
 
