@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 NOBODY = 65534
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 class SettingsPlace(unittest.TestCase):
@@ -26,8 +27,11 @@ class SettingsPlace(unittest.TestCase):
         os.chmod(self.root, 0o755)
         self.prefix = os.path.join(self.root, "prefix")
         build = os.path.dirname(harness.PROGRAM)
-        subprocess.run(["cmake", "--install", build, "--prefix", self.prefix], check=True,
-                       capture_output=True, timeout=300)
+        # CMAKE_FLAGS left empty: the build folder keeps the configuration it has.
+        subprocess.run(["make", "-C", SOURCE, "--no-print-directory", "install",
+                        f"PREFIX={self.prefix}", f"BUILD={build}", "CMAKE_FLAGS="], check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=600 * harness.TIMEOUT_SCALE)
         self.installed = os.path.join(self.prefix, "bin", "veltra")
         # The test user: root runs the player as nobody; anyone else runs it as themselves
         # with the installed folder made read-only.
