@@ -10,8 +10,9 @@ namespace bus {
 
 namespace {
 
-// A second player waits this long for the running one to answer.
-constexpr int CallTimeoutMs = 3000;
+// A second player waits this long for the running one to answer: long enough for a
+// player that is still starting (it answers from its first frame on).
+constexpr int CallTimeoutMs = 15000;
 
 bool Tried = false;
 GDBusConnection* Bus = nullptr;

@@ -462,31 +462,38 @@ class Session:
         })
         return env
 
-    def _start_display(self):
+    def _start_server_telling_readiness(self, argv, log_name, fd_argument):
+        """Starts a server that writes a line (its display number, its address) to a
+        descriptor once it accepts connections; fd_argument(fd) gives the arguments naming
+        that descriptor. Returns the process and the line."""
         reader, writer = os.pipe()
         try:
-            log = open(os.path.join(self.root, "xvfb.log"), "wb")
-            self._display_server = self._spawn(["Xvfb", "-displayfd", str(writer), "-screen", "0",
-                         f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
-                        stderr=log, pass_fds=(writer,))
+            log = open(os.path.join(self.root, log_name), "wb")
+            process = self._spawn([*argv, *fd_argument(writer)], stderr=log, pass_fds=(writer,))
             log.close()
             os.close(writer)
             writer = -1
-            # Xvfb writes the display number it found free once it accepts connections.
             text = b""
             deadline = time.monotonic() + 30 * TIMEOUT_SCALE
             while not text.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 ready, _, _ = select.select([reader], [], [], max(left, 0))
-                chunk = os.read(reader, 64) if ready else b""
+                chunk = os.read(reader, 256) if ready else b""
                 if not chunk:
-                    raise AssertionError("Xvfb did not start: " + self._log("xvfb.log"))
+                    raise AssertionError(f"{argv[0]} did not start: " + self._log(log_name))
                 text += chunk
         finally:
             os.close(reader)
             if writer >= 0:
                 os.close(writer)
-        self.display = ":" + text.decode().strip()
+        return process, text.decode().strip()
+
+    def _start_display(self):
+        # Xvfb writes the display number it found free.
+        self._display_server, number = self._start_server_telling_readiness(
+            ["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+             "-noreset"], "xvfb.log", lambda fd: ["-displayfd", str(fd)])
+        self.display = ":" + number
         self.env["DISPLAY"] = self.display
 
     def _start_window_manager(self):
@@ -511,30 +518,17 @@ class Session:
 
     def _start_session_bus(self):
         address = "unix:path=" + os.path.join(self.runtime, "bus")
-        reader, writer = os.pipe()
-        try:
-            log = open(os.path.join(self.root, "dbus.log"), "wb")
-            self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                         f"--address={address}", f"--print-address={writer}"],
-                        stderr=log, pass_fds=(writer,))
-            log.close()
-            os.close(writer)
-            writer = -1
-            # dbus-daemon prints its address once it accepts connections.
-            text = b""
-            deadline = time.monotonic() + 30 * TIMEOUT_SCALE
-            while not text.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                ready, _, _ = select.select([reader], [], [], max(left, 0))
-                chunk = os.read(reader, 256) if ready else b""
-                if not chunk:
-                    raise AssertionError("dbus-daemon did not start: " + self._log("dbus.log"))
-                text += chunk
-        finally:
-            os.close(reader)
-            if writer >= 0:
-                os.close(writer)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = text.decode().strip()
+        _, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_server_telling_readiness(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
+            "dbus.log", lambda fd: [f"--print-address={fd}"])
+
+    def bus_name_owner_pid(self, name):
+        """The process id owning a name on the session bus, None when nobody owns it."""
+        out = _tool(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                     "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                     f"string:{name}"], self.env, check=False)
+        found = re.search(r"uint32 (\d+)", out)
+        return int(found.group(1)) if found else None
 
     def _forbid_autospawn(self):
         # A client library must never start a daemon of its own: the session's server is the
