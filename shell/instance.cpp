@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/bus/mpris.h"
 #include "platform/bus/session.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "shell/desktop.h"
 #include "shell/medianames.h"
 #include "shell/tracks.h"
 
@@ -25,6 +27,7 @@ void ServeInstanceRequest(const bus::Request& request) {
 Handover HandOverToRunningPlayer(const std::vector<std::string>& names) {
     if (!bus::Connect()) return Handover::Alone;
     bus::ExportInstance();
+    bus::ExportMpris();  // the desktop finds every interface once the name is ours
     // Twice: the running player may end between our claim and our call, and then the
     // name is ours. One that lives on without answering is not joined by a second window.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -52,8 +55,12 @@ void ServeBusRequests() {
     bus::Pump();
     bus::Request request;
     while (bus::TakeRequest(request)) {
-        if (request.Interface == bus::InstanceInterface) ServeInstanceRequest(request);
+        if (request.Interface == bus::InstanceInterface)
+            ServeInstanceRequest(request);
+        else
+            ServeMprisRequest(request);
     }
+    PublishDesktopState();
 }
 
 void EndBusSession() { bus::Disconnect(); }

@@ -12,6 +12,7 @@
 #include "settings/apply.h"
 #include "settings/commons.h"
 #include "settings/settingsdlg.h"
+#include "shell/mediacommands.h"
 #include "shell/program.h"
 #include "shell/tracks.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 // Left and Right move this many seconds.
 constexpr double SeekStep = 5.0;
+// The media keys' volume keys step as a desktop's do, not by the "-" and "+" keys' 1.
+constexpr int32_t MediaVolumeStep = 5;
 
 // Takes a key's press: true when it was set, and it is cleared either way.
 bool Take(int key) {
@@ -141,6 +144,20 @@ bool RunOneCommand() {
         Keys[VK_ADD] = false;
         Keys[VK_OEM_PLUS] = false;
         ChangeVolume(+1);
+    } else if (Take(VK_MEDIA_PLAY_PAUSE)) {
+        PlayPauseCommand();
+    } else if (Take(VK_MEDIA_STOP)) {
+        StopCommand();
+    } else if (Take(VK_MEDIA_NEXT_TRACK)) {
+        NextTrackCommand();
+    } else if (Take(VK_MEDIA_PREV_TRACK)) {
+        PreviousTrackCommand();
+    } else if (Take(VK_VOLUME_MUTE)) {
+        ToggleSpeakerCommand();
+    } else if (Take(VK_VOLUME_DOWN)) {
+        if (Settings.EnableSound) ChangeVolume(-MediaVolumeStep);
+    } else if (Take(VK_VOLUME_UP)) {
+        if (Settings.EnableSound) ChangeVolume(+MediaVolumeStep);
     }
     return true;
 }

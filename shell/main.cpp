@@ -13,13 +13,23 @@
 #include "shell/program.h"
 #include "shell/tracks.h"
 #include "utils/filename.h"
+#include "utils/iniplace.h"
 
 namespace {
+
+TIniPlace IniPlace;
+
+// An installed copy writes into the user's config folder, made when missing.
+void SaveSettings() {
+    if (!IniPlace.MakeFolder.empty()) MakePrivateFolder(IniPlace.MakeFolder);
+    WriteSettings();
+}
+
 // The display went away: nothing can be drawn or freed any more, but the speakers,
 // the volume and the settings are still put right.
 void EndAfterDisplayLoss() {
     ShutdownWithoutDisplay();
-    WriteSettings();
+    SaveSettings();
 }
 
 // --help, --version and a wrong option are answered at once: the exit status, or
@@ -55,16 +65,19 @@ int main(int argc, char** argv) {
         case Handover::Alone:
             break;
     }
-    IniFileName = IniPathFor(ModuleFileName());
+    IniPlace = FindIniPlace(ModuleFileName());
+    IniFileName = IniPlace.ReadFrom;
     window::InstallSignalHandlers();
     dialogs::CancelDialogsOnReadable(window::CloseSignalFd());
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
     if (commandLine.Listen) SetListening(true);
+    // Read from an administrator's defaults, perhaps; written where this user keeps them.
+    IniFileName = IniPlace.WriteTo;
     // The settings are written on every exit; a failed start-up shows in the status.
     const bool ran = RunProgram();
-    WriteSettings();
+    SaveSettings();
     EndBusSession();
     return ran ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/desktop.h"
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
@@ -159,7 +160,9 @@ bool RunProgram() {
     BeginListening();
 
     CreateObjects();
+    StartDesktopControl();
     MainLoop();
+    EndDesktopControl();
 
     ShutdownWithoutDisplay();
     FreeObjects();

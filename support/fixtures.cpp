@@ -32,9 +32,10 @@ int SndfileFormat(const std::string& ext) {
     return 0;
 }
 
-// Writes frames of one mono signal, copied into every channel.
+// Writes frames of one mono signal, copied into every channel, with the tags given
+// (they must be set before the first frame: an Ogg file's comments come first).
 bool WriteSignal(const std::string& path, double seconds, int rate, int channels,
-                 const std::function<double(double)>& signal) {
+                 const std::function<double(double)>& signal, const Tags& tags = {}) {
     const int format = SndfileFormat(Extension(path));
     if (format == 0 || seconds <= 0 || rate <= 0 || channels < 1) return false;
     SF_INFO info{};
@@ -43,6 +44,8 @@ bool WriteSignal(const std::string& path, double seconds, int rate, int channels
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) return false;
+    if (!tags.Title.empty()) sf_set_string(file, SF_STR_TITLE, tags.Title.c_str());
+    if (!tags.Artist.empty()) sf_set_string(file, SF_STR_ARTIST, tags.Artist.c_str());
     const sf_count_t frames = static_cast<sf_count_t>(std::llround(seconds * rate));
     std::vector<float> block(4096 * static_cast<size_t>(channels));
     bool ok = true;
@@ -294,6 +297,12 @@ bool WriteTone(const std::string& path, double seconds, double freqHz, double am
     return WriteSignal(path, seconds, rate, channels, [=](double t) {
         return amplitude * std::sin(2 * std::numbers::pi * freqHz * t);
     });
+}
+
+bool WriteTaggedTone(const std::string& path, double seconds, double freqHz, const Tags& tags) {
+    return WriteSignal(
+        path, seconds, 44100, 2,
+        [=](double t) { return 0.5 * std::sin(2 * std::numbers::pi * freqHz * t); }, tags);
 }
 
 bool WriteBeat(const std::string& path, double seconds, double beatsPerMinute, int rate,

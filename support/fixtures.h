@@ -18,6 +18,16 @@ bool IsToneExtension(const std::string& path);
 bool WriteTone(const std::string& path, double seconds, double freqHz, double amplitude = 1.0,
                int rate = 44100, int channels = 2);
 
+// Title and artist stored by libsndfile: RIFF INFO chunks in WAVE, NAME and AUTH
+// chunks in AIFF, Vorbis comments in Ogg (the bytes as given, no conversion).
+struct Tags {
+    std::string Title;
+    std::string Artist;
+};
+
+// A sine of freqHz at half scale, stereo at 44100 Hz, with the tags.
+bool WriteTaggedTone(const std::string& path, double seconds, double freqHz, const Tags& tags);
+
 // A kick-like thump (a 55 Hz sine falling silent within 0.15 s) beatsPerMinute times
 // a minute, silence in between.
 bool WriteBeat(const std::string& path, double seconds, double beatsPerMinute = 120.0,

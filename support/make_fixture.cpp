@@ -2,6 +2,7 @@
 //   make-fixture sine.wav --seconds 3 --freq 440
 //   make-fixture beat.mp3 --beat 120 --seconds 10
 //   make-fixture beat.xm --orders 4
+//   make-fixture named.ogg --title "A song" --artist "Someone" (WAVE, AIFF, Ogg)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: make-fixture FILE [--seconds S] [--freq HZ] [--amplitude A]\n"
                  "                         [--beat BPM] [--rate HZ] [--channels N] [--orders N]\n"
+                 "                         [--title TEXT] [--artist TEXT]\n"
                  "FILE ends in .wav .aif .ogg .mp3 (tone or beat) or .mod .xm .s3m (module)\n");
     return 2;
 }
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     double seconds = 3.0, freq = 440.0, amplitude = 1.0, beat = 0.0;
     int rate = 44100, channels = 2, orders = 2;
+    fixtures::Tags tags;
     for (int i = 2; i < argc; ++i) {
         if (i + 1 >= argc) return Usage();
         const char* name = argv[i];
@@ -44,12 +47,18 @@ int main(int argc, char** argv) {
             channels = std::atoi(value);
         else if (std::strcmp(name, "--orders") == 0)
             orders = std::atoi(value);
+        else if (std::strcmp(name, "--title") == 0)
+            tags.Title = value;
+        else if (std::strcmp(name, "--artist") == 0)
+            tags.Artist = value;
         else
             return Usage();
     }
     bool ok = false;
     if (fixtures::IsModuleExtension(path)) {
         ok = fixtures::WriteModule(path, orders);
+    } else if (fixtures::IsToneExtension(path) && !(tags.Title.empty() && tags.Artist.empty())) {
+        ok = fixtures::WriteTaggedTone(path, seconds, freq, tags);
     } else if (fixtures::IsToneExtension(path)) {
         ok = beat > 0 ? fixtures::WriteBeat(path, seconds, beat, rate, channels)
                       : fixtures::WriteTone(path, seconds, freq, amplitude, rate, channels);

@@ -30,21 +30,6 @@ SF_VIRTUAL_IO SourceIo() {
     return io;
 }
 
-// The containers we play as streams. MPEG is left to libmpg123 (exact prescan),
-// and the many other formats libsndfile knows are not music files of ours.
-bool IsStreamFormat(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-        case SF_FORMAT_RF64:
-        case SF_FORMAT_AIFF:
-        case SF_FORMAT_OGG:
-            return true;
-        default:
-            return false;
-    }
-}
-
 struct FileDeleter {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -82,6 +67,19 @@ private:
 };
 
 }  // namespace
+
+bool IsStreamFormat(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_OGG:
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source, std::string& reason) {
     SF_VIRTUAL_IO io = SourceIo();

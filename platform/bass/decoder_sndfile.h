@@ -14,4 +14,9 @@ namespace bass {
 // reason says why; it is left empty when the data is of no format libsndfile knows.
 std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source, std::string& reason);
 
+// The containers we play as streams (a libsndfile SF_FORMAT_* value). MPEG is left to
+// libmpg123 (exact prescan), and the many other formats libsndfile knows are not music
+// files of ours.
+bool IsStreamFormat(int format);
+
 }  // namespace bass

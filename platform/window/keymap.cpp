@@ -81,6 +81,21 @@ int VirtualKeyOf(const SDL_Keysym& key) {
             return 0x6E;
         case SDLK_KP_DIVIDE:
             return 0x6F;
+        case SDLK_AUDIOMUTE:
+        case SDLK_MUTE:
+            return 0xAD;  // the media keys
+        case SDLK_VOLUMEDOWN:
+            return 0xAE;
+        case SDLK_VOLUMEUP:
+            return 0xAF;
+        case SDLK_AUDIONEXT:
+            return 0xB0;
+        case SDLK_AUDIOPREV:
+            return 0xB1;
+        case SDLK_AUDIOSTOP:
+            return 0xB2;
+        case SDLK_AUDIOPLAY:
+            return 0xB3;
         case SDLK_SEMICOLON:
             return 0xBA;
         case SDLK_EQUALS:

@@ -30,6 +30,14 @@ enum : int {
     VK_F1 = 0x70,
     VK_F4 = 0x73,
     VK_F9 = 0x78,
+    // The keyboard's media keys.
+    VK_VOLUME_MUTE = 0xAD,
+    VK_VOLUME_DOWN = 0xAE,
+    VK_VOLUME_UP = 0xAF,
+    VK_MEDIA_NEXT_TRACK = 0xB0,
+    VK_MEDIA_PREV_TRACK = 0xB1,
+    VK_MEDIA_STOP = 0xB2,
+    VK_MEDIA_PLAY_PAUSE = 0xB3,
     VK_OEM_PLUS = 0xBB,
     VK_OEM_MINUS = 0xBD,
 };

@@ -69,12 +69,13 @@ class _Process:
     """A child in a session and process group of its own, so that ending it also ends whatever
     it started, and nothing else."""
 
-    def __init__(self, argv, env, cwd=None, stdout=None, stderr=None, pass_fds=()):
+    def __init__(self, argv, env, cwd=None, stdout=None, stderr=None, pass_fds=(), user=None):
+        as_user = {} if user is None else {"user": user, "group": user, "extra_groups": []}
         self.popen = subprocess.Popen(
             argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
             stdout=stdout if stdout is not None else subprocess.DEVNULL,
             stderr=stderr if stderr is not None else subprocess.DEVNULL,
-            start_new_session=True, pass_fds=pass_fds)
+            start_new_session=True, pass_fds=pass_fds, **as_user)
         self.pid = self.popen.pid
 
     def has_exited(self):
@@ -381,11 +382,11 @@ class Session:
     ini: text of the INI file to put next to the program before the first start.
     files: {name: str or bytes} more files to put into that folder.
     env: environment overrides for the program (a value of None removes a variable).
-    bus: also start a private session bus (dbus-daemon --session) for the desktop's services;
-    without it the session has no bus at all.
+    bus: a private session bus (dbus-daemon --session) for the desktop's services, as every
+    desktop session has; with bus=False the session has no bus at all.
     """
 
-    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=False):
+    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -595,9 +596,10 @@ class Session:
             f.write(content.encode("latin-1") if isinstance(content, str) else content)
         return path
 
-    def start(self, env=None, args=(), cwd=None, executable=None):
+    def start(self, env=None, args=(), cwd=None, executable=None, user=None):
         """Starts the program (the copy in the session's folder unless executable is given)
-        with the arguments, from its folder or cwd, and returns the Run."""
+        with the arguments, from its folder or cwd, and returns the Run. user: run it as that
+        user id (and its group) instead of ours; only root can."""
         run_env = dict(self.env)
         for name, value in {**self.env_overrides, **(env or {})}.items():
             if value is None:
@@ -607,7 +609,7 @@ class Session:
         stderr_path = os.path.join(self.root, f"veltra-{len(self.runs) + 1}.stderr")
         with open(stderr_path, "wb") as stderr:
             process = _Process([executable or self.executable, *args], run_env,
-                               cwd=cwd or self.folder, stderr=stderr)
+                               cwd=cwd or self.folder, stderr=stderr, user=user)
         run = Run(self, process, stderr_path)
         self.runs.append(run)
         return run

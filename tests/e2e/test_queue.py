@@ -145,7 +145,7 @@ class Options(unittest.TestCase):
 
 
 class Queue(unittest.TestCase):
-    def session(self, bus=False, **files):
+    def session(self, bus=True, **files):
         tracks = {"remembered.wav": tones_wav([(REMEMBERED, 60)])}
         tracks.update(files)
         session = harness.Session(files=tracks, bus=bus)

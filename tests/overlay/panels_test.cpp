@@ -265,12 +265,12 @@ TEST_F(Panels, ANewDeviceContextRebuildsTheFontAndLeavesTheOldNamesAlone) {
     EXPECT_TRUE(glIsList(old + 'A'));
 }
 
-TEST_F(Panels, HelpPanelFitsTheTwentyTwoBuiltInLines) {
+TEST_F(Panels, HelpPanelFitsTheTwentyThreeBuiltInLines) {
     TDrawMsg messages;
     TPanelHelp help;
     EXPECT_FALSE(help.Visible);
     EXPECT_EQ(help.FontDC, DeviceContext);
     EXPECT_EQ(help.Width, 45 * help.Font.CharWidth + 15);
-    EXPECT_EQ(help.Height, 22 * (help.Font.CharHeight + 6) + 60);
+    EXPECT_EQ(help.Height, 23 * (help.Font.CharHeight + 6) + 60);
     EXPECT_GT(help.Font.CharWidth, 0);
 }

@@ -56,6 +56,15 @@ TEST(KeyMap, KeysGiveTheirVirtualKeyCodes) {
         {Key(SDLK_SEMICOLON, SDL_SCANCODE_Z), 0xBA},
         // A non-Latin character off the letter rows is not taken for a letter.
         {Key(0x0451, SDL_SCANCODE_GRAVE), 0},  // Cyrillic yo on the grave-accent key
+        // The media keys.
+        {Key(SDLK_AUDIOPLAY), 0xB3},
+        {Key(SDLK_AUDIOSTOP), 0xB2},
+        {Key(SDLK_AUDIONEXT), 0xB0},
+        {Key(SDLK_AUDIOPREV), 0xB1},
+        {Key(SDLK_AUDIOMUTE), 0xAD},
+        {Key(SDLK_MUTE), 0xAD},
+        {Key(SDLK_VOLUMEDOWN), 0xAE},
+        {Key(SDLK_VOLUMEUP), 0xAF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(window::VirtualKeyOf(c.Key), c.Code) << SDL_GetKeyName(c.Key.sym);

@@ -412,3 +412,70 @@ TEST_F(Keyboard, OWithoutCtrlDoesNothing) {
 }
 
 }  // namespace
+
+TEST_F(Keyboard, MediaPlayPauseAndStopKeysFollowSpaceAndTheStopKeysRules) {
+    struct Case {
+        const char* What;
+        int Key;
+        DWORD Before;
+        bool Sound;
+        DWORD After;
+    };
+    const Case cases[] = {
+        {"play/pause pauses", VK_MEDIA_PLAY_PAUSE, BASS_ACTIVE_PLAYING, true, BASS_ACTIVE_PAUSED},
+        {"play/pause resumes", VK_MEDIA_PLAY_PAUSE, BASS_ACTIVE_PAUSED, true, BASS_ACTIVE_PLAYING},
+        {"play/pause plays a stopped file", VK_MEDIA_PLAY_PAUSE, BASS_ACTIVE_STOPPED, true,
+         BASS_ACTIVE_PLAYING},
+        {"play/pause resumes without sound, as Space", VK_MEDIA_PLAY_PAUSE, BASS_ACTIVE_PAUSED,
+         false, BASS_ACTIVE_PLAYING},
+        {"play/pause plays nothing without sound, as P", VK_MEDIA_PLAY_PAUSE, BASS_ACTIVE_STOPPED,
+         false, BASS_ACTIVE_STOPPED},
+        {"stop stops", VK_MEDIA_STOP, BASS_ACTIVE_PLAYING, true, BASS_ACTIVE_STOPPED},
+        {"stop does nothing without sound, as S", VK_MEDIA_STOP, BASS_ACTIVE_PLAYING, false,
+         BASS_ACTIVE_PLAYING},
+    };
+    LoadConfiguredMusic(WriteWave("a.wav", 10), true);
+    for (const Case& c : cases) {
+        BASS_ChannelPlay(Channel, false);
+        if (c.Before == BASS_ACTIVE_PAUSED) BASS_ChannelPause(Channel);
+        if (c.Before == BASS_ACTIVE_STOPPED) BASS_ChannelStop(Channel);
+        Settings.EnableSound = c.Sound;
+        EndFrame();
+        Press({c.Key});
+        KeyboardCommands();
+        EXPECT_EQ(ChannelState(), c.After) << c.What;
+        EXPECT_EQ(PressedCount(), 0) << c.What;
+    }
+}
+
+TEST_F(Keyboard, MediaVolumeKeysStepByFiveWithinTheRangeAndOnlyWithSound) {
+    struct Case {
+        int Key;
+        int32_t Before;
+        bool Sound;
+        int32_t After;
+    };
+    const Case cases[] = {
+        {VK_VOLUME_UP, 50, true, 55},  {VK_VOLUME_DOWN, 50, true, 45},
+        {VK_VOLUME_UP, 98, true, 100}, {VK_VOLUME_DOWN, 3, true, 0},
+        {VK_VOLUME_UP, 50, false, 50}, {VK_VOLUME_DOWN, 50, false, 50},
+    };
+    for (const Case& c : cases) {
+        Settings.VolumeMusic = c.Before;
+        Settings.EnableSound = c.Sound;
+        SetMusicVolume(c.Before);
+        Press({c.Key});
+        KeyboardCommands();
+        EXPECT_EQ(Settings.VolumeMusic, c.After) << c.Key << " from " << c.Before;
+        EXPECT_EQ(VolumeHeard(), c.After) << c.Key << " from " << c.Before;
+        EXPECT_EQ(PressedCount(), 0);
+    }
+}
+
+TEST_F(Keyboard, MediaMuteKeyTogglesTheSpeakersAsTheSpeakerButton) {
+    for (bool expected : {true, false}) {
+        Press({VK_VOLUME_MUTE});
+        KeyboardCommands();
+        EXPECT_EQ(SpeakerMuted, expected);
+    }
+}

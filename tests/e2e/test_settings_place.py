@@ -1,0 +1,118 @@
+"""Where the settings live: an installed copy (its folder cannot be written by the user) keeps
+each user's settings in ~/.config/veltra/veltra.ini, made private, reading an administrator's
+INI beside the executable until the user has one; a portable copy keeps its INI beside itself
+and writes nothing under the config folder."""
+
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+NOBODY = 65534
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+class SettingsPlace(unittest.TestCase):
+    def setUp(self):
+        # A folder every user may enter: the installed copy and the user's home live here.
+        self.root = tempfile.mkdtemp(prefix="veltra-place.")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        os.chmod(self.root, 0o755)
+        self.prefix = os.path.join(self.root, "prefix")
+        build = os.path.dirname(harness.PROGRAM)
+        # CMAKE_FLAGS left empty: the build folder keeps the configuration it has.
+        subprocess.run(["make", "-C", SOURCE, "--no-print-directory", "install",
+                        f"PREFIX={self.prefix}", f"BUILD={build}", "CMAKE_FLAGS="], check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=600 * harness.TIMEOUT_SCALE)
+        self.installed = os.path.join(self.prefix, "bin", "veltra")
+        # The test user: root runs the player as nobody; anyone else runs it as themselves
+        # with the installed folder made read-only.
+        self.user = NOBODY if os.geteuid() == 0 else None
+        if self.user is None:
+            os.chmod(os.path.dirname(self.installed), 0o555)
+            self.addCleanup(os.chmod, os.path.dirname(self.installed), 0o755)
+        self.home = self.user_folder("home")
+        self.runtime = self.user_folder("runtime")
+        self.config = os.path.join(self.home, ".config", "veltra")
+
+    def user_folder(self, name):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, mode=0o700)
+        if self.user is not None:
+            os.chown(path, self.user, self.user)
+        return path
+
+    def user_env(self, session):
+        pulse = os.path.join(self.runtime, "pulse-client.conf")
+        with open(pulse, "w") as f:
+            f.write("autospawn = no\n")
+        os.chmod(pulse, 0o644)
+        # No sound server reaches this user: SDL's silent output stands in for a sound card.
+        return {"HOME": self.home, "XDG_CONFIG_HOME": None, "XDG_CACHE_HOME": None,
+                "XDG_RUNTIME_DIR": self.runtime, "PULSE_CLIENTCONFIG": pulse,
+                "SDL_AUDIODRIVER": "dummy"}
+
+    def run_installed(self, session, keys=()):
+        run = session.start(env=self.user_env(session), executable=self.installed,
+                            cwd=self.home, user=self.user)
+        window = run.main_window()
+        run.wait_for_frames(window)
+        if keys:
+            session.key(window, *keys)
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+        return result
+
+    def user_ini(self):
+        with open(os.path.join(self.config, "veltra.ini"), encoding="latin-1") as f:
+            return harness.parse_ini(f.read())
+
+    def test_AnInstalledCopyKeepsAChangedSettingAcrossTwoRunsInTheConfigFolder(self):
+        with harness.Session(audio=False, bus=False) as session:
+            self.run_installed(session, keys=("b",))  # the starfield off
+            self.assertIn(("Common", "Show Stars", "0"), self.user_ini())
+            folder = os.stat(self.config)
+            self.assertEqual(stat.S_IMODE(folder.st_mode), 0o700)
+            if self.user is not None:
+                self.assertEqual(folder.st_uid, self.user)
+            # The second run reads it back: had it started from the defaults, it would write
+            # the starfield on again.
+            self.run_installed(session)
+            self.assertIn(("Common", "Show Stars", "0"), self.user_ini())
+            self.assertFalse(os.path.exists(os.path.join(self.prefix, "bin", "veltra.ini")))
+
+    def test_AnAdministratorsIniBesideTheExecutableGivesTheDefaults(self):
+        beside = os.path.join(self.prefix, "bin", "veltra.ini")
+        with open(beside, "w") as f:
+            f.write("[Shape]\nTrace=3\n")
+        os.chmod(beside, 0o644)
+        with harness.Session(audio=False, bus=False) as session:
+            self.run_installed(session)
+            self.assertIn(("Shape", "Trace", "3"), self.user_ini())
+            with open(beside) as f:
+                self.assertEqual(f.read(), "[Shape]\nTrace=3\n", "the administrator's INI changed")
+
+    def test_APortableCopyKeepsItsIniBesideItselfAndWritesNothingInTheConfigFolder(self):
+        with harness.Session() as session:
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            session.key(window, "b")
+            result = run.close(window)
+            self.assertIn(("Common", "Show Stars", "0"), harness.parse_ini(result.ini))
+            config = session.env["XDG_CONFIG_HOME"]
+            written = [os.path.join(folder, name) for folder, _, names in os.walk(config)
+                       for name in names] if os.path.isdir(config) else []
+            self.assertFalse(os.path.exists(os.path.join(config, "veltra")), written)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,256 @@
+// The MPRIS object as a desktop sees it from its own connection: properties follow
+// what the frame loop publishes, only what changed is announced, and calls become
+// requests for the frame loop, filtered and clamped as the interfaces say.
+#include "platform/bus/mpris.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bus/session.h"
+
+namespace {
+
+constexpr const char* Player = "org.mpris.MediaPlayer2.Player";
+
+// The desktop's side: a connection of its own, and the signals it has heard.
+class Desktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(bus::Connect()) << "no session bus: run under dbus-run-session";
+        ASSERT_TRUE(bus::ExportMpris());
+        ASSERT_EQ(bus::OwnName(), bus::NameClaim::Owned);
+    }
+
+    void SetUp() override {
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        Peer = g_dbus_connection_new_for_address_sync(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_free(address);
+        ASSERT_NE(Peer, nullptr);
+        Subscription = g_dbus_connection_signal_subscribe(
+            Peer, bus::PlayerBusName, nullptr, nullptr, bus::PlayerObjectPath, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &Desktop::Heard, this, nullptr);
+        DrainRequests();
+        Publish(bus::PlayerState{});
+        Publish(bus::PlayerState{});
+        Signals.clear();
+    }
+
+    void TearDown() override {
+        if (Reply) g_variant_unref(Reply);
+        g_dbus_connection_signal_unsubscribe(Peer, Subscription);
+        g_object_unref(Peer);
+    }
+
+    static void Heard(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                      GVariant* parameters, gpointer self) {
+        gchar* text = g_variant_print(parameters, true);
+        static_cast<Desktop*>(self)->Signals.push_back(std::string(name) + " " + text);
+        g_free(text);
+    }
+
+    // Both ends share the default main context: iterate until the bus is quiet.
+    static void Settle() {
+        for (int round = 0; round < 20; ++round) {
+            g_usleep(2000);
+            while (g_main_context_iteration(nullptr, false)) {
+            }
+        }
+    }
+
+    void Publish(const bus::PlayerState& state) {
+        bus::PublishPlayerState(state);
+        Settle();
+    }
+
+    // Calls a method of the player without waiting on the loop that must answer it.
+    void Call(const char* interfaceName, const char* method, GVariant* args) {
+        g_dbus_connection_call(Peer, bus::PlayerBusName, bus::PlayerObjectPath, interfaceName,
+                               method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                               &Desktop::Answered, this);
+        Answers = 0;
+        while (Answers == 0) g_main_context_iteration(nullptr, true);
+    }
+
+    static void Answered(GObject* source, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        auto* desktop = static_cast<Desktop*>(self);
+        desktop->LastError = error ? error->message : "";
+        if (desktop->Reply) g_variant_unref(desktop->Reply);
+        desktop->Reply = reply;
+        g_clear_error(&error);
+        desktop->Answers += 1;
+    }
+
+    GVariant* Get(const char* interfaceName, const char* name) {
+        Call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interfaceName, name));
+        EXPECT_NE(Reply, nullptr) << LastError;
+        if (!Reply) return nullptr;
+        GVariant* value = nullptr;
+        g_variant_get(Reply, "(v)", &value);
+        return value;
+    }
+
+    std::string GetText(const char* interfaceName, const char* name) {
+        GVariant* value = Get(interfaceName, name);
+        if (!value) return {};
+        gchar* text = g_variant_print(value, false);
+        std::string result = text;
+        g_free(text);
+        g_variant_unref(value);
+        return result;
+    }
+
+    static std::vector<bus::Request> DrainRequests() {
+        std::vector<bus::Request> requests;
+        bus::Request request;
+        while (bus::TakeRequest(request)) requests.push_back(request);
+        return requests;
+    }
+
+    GDBusConnection* Peer = nullptr;
+    guint Subscription = 0;
+    std::vector<std::string> Signals;
+    int Answers = 0;
+    GVariant* Reply = nullptr;  // the last call's answer
+    std::string LastError;
+};
+
+bus::PlayerState Playing() {
+    bus::PlayerState state;
+    state.Status = bus::PlaybackStatus::Playing;
+    state.Track = 7;
+    state.Length = 30'000'000;
+    state.Position = 1'000'000;
+    state.Title = "Song";
+    state.Artist = "Someone";
+    state.FilePath = "/music/a song.ogg";
+    state.Volume = 0.75;
+    state.CanPlay = state.CanPause = state.CanSeek = true;
+    return state;
+}
+
+}  // namespace
+
+TEST_F(Desktop, PropertiesShowThePublishedState) {
+    Publish(Playing());
+    EXPECT_EQ(GetText(Player, "PlaybackStatus"), "'Playing'");
+    EXPECT_EQ(GetText(Player, "Position"), "1000000");
+    EXPECT_EQ(GetText(Player, "Volume"), "0.75");
+    EXPECT_EQ(GetText(Player, "CanControl"), "true");
+    EXPECT_EQ(GetText(Player, "CanGoNext"), "false");
+    EXPECT_EQ(GetText(Player, "Metadata"),
+              "{'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/veltra/track/7'>, "
+              "'mpris:length': <int64 30000000>, 'xesam:title': <'Song'>, "
+              "'xesam:artist': <['Someone']>, 'xesam:url': <'file:///music/a%20song.ogg'>}");
+    EXPECT_EQ(GetText("org.mpris.MediaPlayer2", "Identity"), "'Veltra'");
+    EXPECT_EQ(GetText("org.mpris.MediaPlayer2", "DesktopEntry"), "'veltra'");
+    EXPECT_EQ(GetText("org.mpris.MediaPlayer2", "SupportedUriSchemes"), "['file']");
+}
+
+TEST_F(Desktop, WithoutATrackTheMetadataNamesNoTrackAndBrokenTextIsMadeValid) {
+    Publish(bus::PlayerState{});
+    EXPECT_EQ(GetText(Player, "Metadata"),
+              "{'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/TrackList/NoTrack'>}");
+    bus::PlayerState state = Playing();
+    state.Title = "Caf\xe9";
+    state.Artist = "";
+    Publish(state);
+    const std::string metadata = GetText(Player, "Metadata");
+    EXPECT_NE(metadata.find("'xesam:title': <'Caf\xef\xbf\xbd'>"), std::string::npos) << metadata;
+    EXPECT_EQ(metadata.find("xesam:artist"), std::string::npos) << metadata;
+}
+
+TEST_F(Desktop, OnlyWhatChangedIsAnnouncedAndPositionNever) {
+    bus::PlayerState state = Playing();
+    Publish(state);
+    Signals.clear();
+    state.Position += 500'000;  // playback moving on
+    Publish(state);
+    EXPECT_TRUE(Signals.empty()) << Signals.front();
+    state.Status = bus::PlaybackStatus::Paused;
+    state.Volume = 0.5;
+    Publish(state);
+    ASSERT_EQ(Signals.size(), 1u);
+    EXPECT_EQ(Signals[0],
+              "PropertiesChanged ('org.mpris.MediaPlayer2.Player', {'PlaybackStatus': "
+              "<'Paused'>, 'Volume': <0.5>}, @as [])");
+    Signals.clear();
+    state.Track = 8;
+    state.Title = "Next song";
+    Publish(state);
+    ASSERT_EQ(Signals.size(), 1u);
+    EXPECT_NE(Signals[0].find("'Metadata'"), std::string::npos);
+    EXPECT_NE(Signals[0].find("Next song"), std::string::npos);
+    Signals.clear();
+    bus::EmitSeeked(12'000'000);
+    Settle();
+    ASSERT_EQ(Signals.size(), 1u);
+    EXPECT_EQ(Signals[0], "Seeked (int64 12000000,)");
+}
+
+TEST_F(Desktop, CallsBecomeRequestsForTheFrameLoop) {
+    Publish(Playing());
+    Call(Player, "PlayPause", nullptr);
+    Call(Player, "Seek", g_variant_new("(x)", static_cast<gint64>(-5'000'000)));
+    Call(Player, "SetPosition",
+         g_variant_new("(ox)", "/org/mpris/MediaPlayer2/veltra/track/7",
+                       static_cast<gint64>(10'000'000)));
+    Call(Player, "OpenUri", g_variant_new("(s)", "file:///music/b%20c.mp3"));
+    Call("org.mpris.MediaPlayer2", "Quit", nullptr);
+    const std::vector<bus::Request> requests = DrainRequests();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].Method, "PlayPause");
+    EXPECT_EQ(requests[0].Interface, Player);
+    EXPECT_EQ(requests[1].Method, "Seek");
+    EXPECT_EQ(requests[1].Number, -5'000'000);
+    EXPECT_EQ(requests[2].Method, "SetPosition");
+    EXPECT_EQ(requests[2].Number, 10'000'000);
+    EXPECT_EQ(requests[3].Method, "OpenUri");
+    EXPECT_EQ(requests[3].Strings, std::vector<std::string>{"/music/b c.mp3"});
+    EXPECT_EQ(requests[4].Interface, "org.mpris.MediaPlayer2");
+    EXPECT_EQ(requests[4].Method, "Quit");
+}
+
+TEST_F(Desktop, PositionsForAnotherTrackOrOutsideThisOneAndOtherUrisAreRefused) {
+    Publish(Playing());
+    const struct {
+        const char* Track;
+        gint64 Position;
+    } refused[] = {
+        {"/org/mpris/MediaPlayer2/veltra/track/6", 10'000'000},  // the track before
+        {"/org/mpris/MediaPlayer2/veltra/track/7", -1},
+        {"/org/mpris/MediaPlayer2/veltra/track/7", 30'000'001},  // past the end
+    };
+    for (const auto& c : refused)
+        Call(Player, "SetPosition", g_variant_new("(ox)", c.Track, c.Position));
+    EXPECT_TRUE(DrainRequests().empty());
+    Call(Player, "OpenUri", g_variant_new("(s)", "http://example.invalid/a.mp3"));
+    EXPECT_NE(LastError.find("file://"), std::string::npos) << LastError;
+    EXPECT_TRUE(DrainRequests().empty());
+}
+
+TEST_F(Desktop, AVolumeWriteIsClampedAndQueued) {
+    Publish(Playing());
+    const std::pair<double, int64_t> cases[] = {
+        {0.5, 500'000}, {1.7, 1'000'000}, {-0.2, 0}, {0.123456, 123'456}};
+    for (const auto& [written, queued] : cases) {
+        Call("org.freedesktop.DBus.Properties", "Set",
+             g_variant_new("(ssv)", Player, "Volume", g_variant_new_double(written)));
+        const std::vector<bus::Request> requests = DrainRequests();
+        ASSERT_EQ(requests.size(), 1u) << written;
+        EXPECT_EQ(requests[0].Method, "Volume");
+        EXPECT_EQ(requests[0].Number, queued) << written;
+    }
+    Call("org.freedesktop.DBus.Properties", "Set",
+         g_variant_new("(ssv)", Player, "Rate", g_variant_new_double(2.0)));
+    EXPECT_FALSE(LastError.empty());
+    EXPECT_TRUE(DrainRequests().empty());
+}

@@ -1,0 +1,131 @@
+#include "utils/iniplace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(IniPlace, PortableCopiesKeepTheIniBesideThemAndInstalledOnesUseTheConfigFolder) {
+    const std::string exe = "/usr/bin/veltra";
+    const std::string beside = "/usr/bin/veltra.ini";
+    const std::string config = "/home/u/.config/veltra";
+    const std::string own = config + "/veltra.ini";
+    struct Case {
+        const char* What;
+        bool Writable, Beside, ConfigExists;
+        std::string Folder;
+        TIniPlace Want;
+    };
+    const Case cases[] = {
+        {"writable folder, nothing yet", true, false, false, config, {beside, beside, ""}},
+        {"writable folder with its INI", true, true, false, config, {beside, beside, ""}},
+        {"writable folder, the user has one too", true, false, true, config, {beside, beside, ""}},
+        {"installed, first run", false, false, false, config, {own, own, config}},
+        {"installed, the user's INI", false, false, true, config, {own, own, config}},
+        {"installed, administrator's defaults", false, true, false, config, {beside, own, config}},
+        {"installed, both: the user's wins", false, true, true, config, {own, own, config}},
+        {"installed, no home folder known", false, true, false, "", {beside, beside, ""}},
+    };
+    for (const Case& c : cases) {
+        TIniFacts facts{exe, c.Writable, c.Beside, c.Folder, c.ConfigExists};
+        TIniPlace got = ChooseIniPlace(facts);
+        EXPECT_EQ(got.ReadFrom, c.Want.ReadFrom) << c.What;
+        EXPECT_EQ(got.WriteTo, c.Want.WriteTo) << c.What;
+        EXPECT_EQ(got.MakeFolder, c.Want.MakeFolder) << c.What;
+    }
+}
+
+TEST(IniPlace, ConfigHomeFollowsXdgConfigHomeElseHome) {
+    struct Case {
+        const char* Xdg;
+        const char* Home;
+        const char* Want;
+    };
+    const Case cases[] = {
+        {"/cfg", "/home/u", "/cfg"},
+        {nullptr, "/home/u", "/home/u/.config"},
+        {"", "/home/u", "/home/u/.config"},         // empty counts as unset
+        {"rel/cfg", "/home/u", "/home/u/.config"},  // a relative path is ignored
+        {nullptr, "/", "/.config"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
+        ScopedEnv home("HOME", c.Home);
+        EXPECT_EQ(ConfigHome(), c.Want) << (c.Xdg ? c.Xdg : "(unset)") << " " << c.Home;
+    }
+}
+
+TEST(IniPlace, AWritableFolderMakesACopyPortable) {
+    TempDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
+    const std::string exe = dir.Write("player", "");
+    TIniPlace place = FindIniPlace(exe);
+    EXPECT_EQ(place.ReadFrom, dir.File("player.ini"));
+    EXPECT_EQ(place.WriteTo, dir.File("player.ini"));
+    EXPECT_EQ(place.MakeFolder, "");
+}
+
+TEST(IniPlace, AnUnwritableFolderSendsTheSettingsToTheConfigFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can write every folder";
+    TempDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
+    mkdir(dir.File("bin").c_str(), 0755);
+    const std::string exe = dir.Write("bin/veltra", "");
+    dir.Write("bin/veltra.ini", "[Shape]\nTrace=3\n");
+    chmod(dir.File("bin").c_str(), 0555);
+    TIniPlace place = FindIniPlace(exe);
+    chmod(dir.File("bin").c_str(), 0755);
+    EXPECT_EQ(place.ReadFrom, dir.File("bin/veltra.ini"));
+    EXPECT_EQ(place.WriteTo, dir.File("config/veltra/veltra.ini"));
+    EXPECT_EQ(place.MakeFolder, dir.File("config/veltra"));
+}
+
+TEST(IniPlace, MakePrivateFolderMakesEveryMissingLevelWithMode0700) {
+    TempDir dir;
+    const std::string folder = dir.File("a/b/veltra");
+    ASSERT_TRUE(MakePrivateFolder(folder));
+    for (const std::string& level : {dir.File("a"), dir.File("a/b"), folder}) {
+        struct stat info {};
+        ASSERT_EQ(stat(level.c_str(), &info), 0) << level;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << level;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << level;
+    }
+    EXPECT_TRUE(MakePrivateFolder(folder));  // already there
+}
+
+TEST(IniPlace, MakePrivateFolderRefusesAPathTakenByAFile) {
+    TempDir dir;
+    dir.Write("taken", "x");
+    EXPECT_FALSE(MakePrivateFolder(dir.File("taken")));
+    EXPECT_FALSE(MakePrivateFolder(dir.File("taken/veltra")));
+}
