@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 #include "utils/clock.h"
@@ -64,25 +66,89 @@ void TStars::Draw() {
     if (Visible) RenderStars();
 }
 
+void TStars::DrawReference() {
+    if (Visible) RenderStarsOneByOne();
+}
+
 void TStars::RenderStars() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glEnable(GL_COLOR_MATERIAL);
+    for (TBatch& batch : Batches) {
+        batch.Pos.clear();
+        batch.Color.clear();
+    }
     for (int32_t i = 0; i < Count; ++i) {
-        // The size set here is last frame's; a twinkling star shows its new size next frame.
-        glPointSize(Data.Size[i]);
-        const bool twinkle = Data.Twinkle[i];
-        if (twinkle) {
-            TwinkleStar(i);
-            glEnable(GL_POINT_SMOOTH);
+        if (Data.Twinkle[i])
+            DrawTwinklingStar(i);
+        else
+            AddToBatch(i);
+        MoveStar(i);
+    }
+    DrawBatches();
+    glPopAttrib();
+}
+
+void TStars::RenderStarsOneByOne() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glEnable(GL_COLOR_MATERIAL);
+    for (int32_t i = 0; i < Count; ++i) {
+        if (Data.Twinkle[i]) {
+            DrawTwinklingStar(i);
+        } else {
+            glPointSize(Data.Size[i]);
+            glBegin(GL_POINTS);
+            glColor3fv(&Data.Color[i].R);
+            glVertex3fv(&Data.Pos[i].X);
+            glEnd();
         }
-        glBegin(GL_POINTS);
-        glColor3fv(&Data.Color[i].R);
-        glVertex3fv(&Data.Pos[i].X);
-        glEnd();
-        if (twinkle) glDisable(GL_POINT_SMOOTH);
         MoveStar(i);
     }
     glPopAttrib();
+}
+
+// The size set here is last frame's; a twinkling star shows its new size next frame.
+void TStars::DrawTwinklingStar(int32_t Index) {
+    glPointSize(Data.Size[Index]);
+    TwinkleStar(Index);
+    glEnable(GL_POINT_SMOOTH);
+    glBegin(GL_POINTS);
+    glColor3fv(&Data.Color[Index].R);
+    glVertex3fv(&Data.Pos[Index].X);
+    glEnd();
+    glDisable(GL_POINT_SMOOTH);
+}
+
+// Taken before the star moves: it is drawn where it stood at the start of the frame.
+void TStars::AddToBatch(int32_t Index) {
+    const float pointSize = SteadyPointSize(Data.Size[Index]);
+    auto batch = std::find_if(Batches.begin(), Batches.end(),
+                              [pointSize](const TBatch& b) { return b.PointSize == pointSize; });
+    if (batch == Batches.end()) {
+        Batches.push_back(TBatch{pointSize, {}, {}});
+        batch = Batches.end() - 1;
+    }
+    batch->Pos.push_back(Data.Pos[Index]);
+    batch->Color.push_back(Data.Color[Index]);
+}
+
+void TStars::DrawBatches() {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (const TBatch& batch : Batches) {
+        if (batch.Pos.empty()) continue;
+        glPointSize(batch.PointSize);
+        glVertexPointer(3, GL_FLOAT, sizeof(TVertex), &batch.Pos[0].X);
+        glColorPointer(3, GL_FLOAT, sizeof(TColorRGB), &batch.Color[0].R);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(batch.Pos.size()));
+    }
+    glPopClientAttrib();
+}
+
+float SteadyPointSize(float size) {
+    const float whole = std::floor(size);
+    if (size - whole == 0.5f) return size;
+    return std::max(1.0f, std::round(size));
 }
 
 float TStars::RandomScale(int32_t N) const {

@@ -32,8 +32,12 @@ public:
     void ResetStar(int32_t Index);
     // Draws and moves the stars while Visible; hidden stars neither draw nor move.
     void Draw();
-    // Draws every star and moves it toward the viewer.
+    // Draws every star and moves it toward the viewer: the steady stars of one
+    // on-screen size in one call, the twinkling ones one by one.
     void RenderStars();
+    // Draw with every star in a call of its own: the picture RenderStars must match.
+    void DrawReference();
+    void RenderStarsOneByOne();
     // N * Random(100) / 100: with N = 16 one of 0.00, 0.16, ..., 15.84.
     float RandomScale(int32_t N) const;
     // What RenderStars does to the stars, without any OpenGL call: for measuring the
@@ -46,6 +50,23 @@ public:
     float Speed = 0;
 
 private:
+    // The steady stars drawn at one point size, gathered during a frame.
+    struct TBatch {
+        float PointSize = 0;
+        std::vector<TVertex> Pos;
+        std::vector<TColorRGB> Color;
+    };
+
     void TwinkleStar(int32_t Index);
     void MoveStar(int32_t Index);
+    void DrawTwinklingStar(int32_t Index);
+    void AddToBatch(int32_t Index);
+    void DrawBatches();
+
+    std::vector<TBatch> Batches;  // kept from frame to frame so that drawing allocates nothing
 };
+
+// The point size a steady (square, unsmoothed) star is drawn at: OpenGL rounds such
+// a size to the nearest whole pixel, at least 1, so every size that rounds alike
+// draws the same square. A size half way between two is left to the driver as it is.
+float SteadyPointSize(float size);
