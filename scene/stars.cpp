@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 
@@ -77,6 +78,7 @@ void TStars::RenderStars() {
         batch.Pos.clear();
         batch.Color.clear();
     }
+    Drawn.resize(static_cast<size_t>(std::max(Count, 0)));
     for (int32_t i = 0; i < Count; ++i) {
         if (Data.Twinkle[i])
             DrawTwinklingStar(i);
@@ -85,6 +87,7 @@ void TStars::RenderStars() {
         MoveStar(i);
     }
     DrawBatches();
+    RedrawTies();
     glPopAttrib();
 }
 
@@ -108,8 +111,11 @@ void TStars::RenderStarsOneByOne() {
 
 // The size set here is last frame's; a twinkling star shows its new size next frame.
 void TStars::DrawTwinklingStar(int32_t Index) {
-    glPointSize(Data.Size[Index]);
+    const float pointSize = Data.Size[Index];
     TwinkleStar(Index);
+    if (static_cast<size_t>(Index) < Drawn.size())
+        Drawn[Index] = {Data.Pos[Index], Data.Color[Index], pointSize, true, -1 - Index};
+    glPointSize(pointSize);
     glEnable(GL_POINT_SMOOTH);
     glBegin(GL_POINTS);
     glColor3fv(&Data.Color[Index].R);
@@ -121,6 +127,12 @@ void TStars::DrawTwinklingStar(int32_t Index) {
 // Taken before the star moves: it is drawn where it stood at the start of the frame.
 void TStars::AddToBatch(int32_t Index) {
     const float pointSize = SteadyPointSize(Data.Size[Index]);
+    if (pointSize != std::floor(pointSize)) {
+        // Near a half the driver's own rounding decides: drawn alone at its own size.
+        Drawn[Index] = {Data.Pos[Index], Data.Color[Index], pointSize, false, -1 - Index};
+        DrawPoint(Drawn[Index]);
+        return;
+    }
     auto batch = std::find_if(Batches.begin(), Batches.end(),
                               [pointSize](const TBatch& b) { return b.PointSize == pointSize; });
     if (batch == Batches.end()) {
@@ -129,6 +141,8 @@ void TStars::AddToBatch(int32_t Index) {
     }
     batch->Pos.push_back(Data.Pos[Index]);
     batch->Color.push_back(Data.Color[Index]);
+    const auto call = static_cast<int32_t>(batch - Batches.begin());
+    Drawn[Index] = {Data.Pos[Index], Data.Color[Index], pointSize, false, call};
 }
 
 void TStars::DrawBatches() {
@@ -145,12 +159,97 @@ void TStars::DrawBatches() {
     glPopClientAttrib();
 }
 
-float SteadyPointSize(float size) {
-    const float whole = std::floor(size);
-    if (size - whole == 0.5f) return size;
-    return std::max(1.0f, std::round(size));
+namespace {
+
+int32_t Root(std::vector<int32_t>& group, int32_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
 }
 
+}  // namespace
+
+// Where two stars meet at the same stored depth the one drawn last shows, so stars
+// that meet at one depth but went out in different calls are drawn again, alone and
+// in star order: a point drawn again replaces only what lies at its own depth, which
+// leaves the picture that drawing every star alone gives. Stars meet when their depth
+// values lie within two steps of the depth buffer and their points may touch; the
+// stars are drawn with the eye's own axes (the frame starts from the identity).
+void TStars::RedrawTies() {
+    GLfloat projection[16] = {};
+    GLint viewport[4] = {};
+    GLint depthBits = 0;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    const double depthStep = 1.0 / std::ldexp(1.0, std::clamp(depthBits, 8, 32));
+    const double pixelsX = projection[0] * viewport[2] / 2.0;  // per unit at distance 1
+    const double pixelsY = projection[5] * viewport[3] / 2.0;
+
+    const size_t count = Drawn.size();
+    Depths.resize(count);
+    ByDepth.resize(count);
+    Group.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double z = Drawn[i].Pos.Z;
+        const double w = projection[11] * z + projection[15];
+        const double clipZ = projection[10] * z + projection[14];
+        Depths[i] = static_cast<float>(w != 0 ? clipZ / w * 0.5 + 0.5 : 0);
+        ByDepth[i] = static_cast<int32_t>(i);
+        Group[i] = static_cast<int32_t>(i);
+    }
+    std::sort(ByDepth.begin(), ByDepth.end(),
+              [this](int32_t a, int32_t b) { return Depths[a] < Depths[b]; });
+    bool anyTie = false;
+    for (size_t k = 0; k < count; ++k) {
+        const TDrawnStar& a = Drawn[ByDepth[k]];
+        for (size_t n = k + 1;
+             n < count && Depths[ByDepth[n]] - Depths[ByDepth[k]] <= 2 * depthStep; ++n) {
+            const TDrawnStar& b = Drawn[ByDepth[n]];
+            const double distance = -0.5 * (a.Pos.Z + b.Pos.Z);
+            const double reach = (a.PointSize + b.PointSize) / 2 + 1;
+            const bool touch =
+                distance <= 0 || (std::fabs(a.Pos.X - b.Pos.X) * pixelsX / distance < reach &&
+                                  std::fabs(a.Pos.Y - b.Pos.Y) * pixelsY / distance < reach);
+            if (!touch) continue;
+            Group[Root(Group, ByDepth[k])] = Root(Group, ByDepth[n]);
+            anyTie = true;
+        }
+    }
+    if (!anyTie) return;
+    // A group is drawn again when its stars went out in more than one call.
+    std::vector<int32_t>& firstCall = ByDepth;  // reused: the first call seen per group
+    std::fill(firstCall.begin(), firstCall.end(), INT32_MIN);
+    std::vector<uint8_t> mixed(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t root = Root(Group, static_cast<int32_t>(i));
+        if (firstCall[root] == INT32_MIN)
+            firstCall[root] = Drawn[i].Call;
+        else if (firstCall[root] != Drawn[i].Call)
+            mixed[root] = 1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (mixed[Root(Group, static_cast<int32_t>(i))]) DrawPoint(Drawn[i]);
+    }
+}
+
+void TStars::DrawPoint(const TDrawnStar& star) const {
+    glPointSize(star.PointSize);
+    if (star.Smooth) glEnable(GL_POINT_SMOOTH);
+    glBegin(GL_POINTS);
+    glColor3fv(&star.Color.R);
+    glVertex3fv(&star.Pos.X);
+    glEnd();
+    if (star.Smooth) glDisable(GL_POINT_SMOOTH);
+}
+
+float SteadyPointSize(float size) {
+    // Drivers keep the size in fixed point before rounding it, so sizes this close
+    // to a half may go either way.
+    constexpr float NearHalf = 1.0f / 64;
+    const float whole = std::floor(size);
+    if (std::fabs(size - whole - 0.5f) < NearHalf) return size;
+    return std::max(1.0f, std::round(size));
+}
 float TStars::RandomScale(int32_t N) const {
     return static_cast<float>(static_cast<double>(N * Random(100)) / 100);
 }

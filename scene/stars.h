@@ -56,17 +56,33 @@ private:
         std::vector<TVertex> Pos;
         std::vector<TColorRGB> Color;
     };
+    // A star as this frame draws it, and the draw call that draws it.
+    struct TDrawnStar {
+        TVertex Pos;
+        TColorRGB Color;
+        float PointSize = 0;
+        bool Smooth = false;
+        int32_t Call = 0;  // the batch's index, or -1 - the star's index when drawn alone
+    };
 
     void TwinkleStar(int32_t Index);
     void MoveStar(int32_t Index);
     void DrawTwinklingStar(int32_t Index);
     void AddToBatch(int32_t Index);
     void DrawBatches();
+    void RedrawTies();
+    void DrawPoint(const TDrawnStar& star) const;
 
-    std::vector<TBatch> Batches;  // kept from frame to frame so that drawing allocates nothing
+    // Kept from frame to frame so that drawing allocates nothing.
+    std::vector<TBatch> Batches;
+    std::vector<TDrawnStar> Drawn;
+    std::vector<int32_t> ByDepth;
+    std::vector<float> Depths;
+    std::vector<int32_t> Group;
 };
 
 // The point size a steady (square, unsmoothed) star is drawn at: OpenGL rounds such
 // a size to the nearest whole pixel, at least 1, so every size that rounds alike
-// draws the same square. A size half way between two is left to the driver as it is.
+// draws the same square. A size within 1/64 of a half is left to the driver as it
+// is, and such a star is drawn alone.
 float SteadyPointSize(float size);

@@ -33,6 +33,10 @@ namespace {
 // speakers and the volume.
 bool AudioStarted = false;
 
+// The longest a minimised window's loop sleeps: keys, the end of a track and the
+// frame-rate count still come round a hundred times a second.
+constexpr int MinimisedWaitMs = 10;
+
 const char* const PlayableFilter =
     "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
     "AIFF - aif|*.aif|"
@@ -101,7 +105,10 @@ void MainLoop() {
             window::DispatchMessage(message);
             continue;  // every waiting message is handled before the next frame
         }
-        if (Active) DrawScene();
+        if (Active)
+            DrawScene();
+        else
+            window::WaitMessage(MinimisedWaitMs);  // nothing to draw: rest until a message
         window::SwapBuffers(WindowHandle);
         UpdateFrameRate(GetTickCount());
         PlayState = GetPlayState();

@@ -262,8 +262,9 @@ TEST(StarPointSize, SteadySizesRoundToTheWholePixelOpenGLDrawsAndNeverBelowOne) 
     const struct {
         float Size;
         float Drawn;
-    } cases[] = {{0.8f, 1},  {0.2f, 1}, {1.0f, 1}, {1.49f, 1},   {1.51f, 2},
-                 {1.79f, 2}, {2.4f, 2}, {2.6f, 3}, {1.5f, 1.5f}, {2.5f, 2.5f}};
+    } cases[] = {{0.8f, 1},          {0.2f, 1},          {1.0f, 1},     {1.48f, 1},   {1.52f, 2},
+                 {1.79f, 2},         {2.4f, 2},          {2.6f, 3},     {1.5f, 1.5f}, {2.5f, 2.5f},
+                 {1.5004f, 1.5004f}, {1.4990f, 1.4990f}, {1.51f, 1.51f}};
     for (const auto& c : cases) EXPECT_EQ(SteadyPointSize(c.Size), c.Drawn) << c.Size;
 }
 
@@ -284,8 +285,16 @@ TEST_F(Stars, BatchedStarsGiveTheSamePixelsAsOneCallPerStar) {
         const float x = -6.0f + 0.43f * (ray % 28), y = -4.0f + 1.1f * (ray / 28);
         stars.Data.Pos[i] = {x * -depth / 16, y * -depth / 16, depth};
     }
-    stars.Data.Size[1] = 1.5f;  // half way: drawn at its own size
-    stars.Speed = 0;            // nothing reset, so both ways draw the same random numbers
+    stars.Data.Size[1] = 1.5f;  // half way and just past it: drawn at their own sizes
+    stars.Data.Size[3] = 1.5004f;
+    // Stars at one place and depth, of both sizes and twinkling, in turn: the one drawn
+    // last shows where they overlap.
+    for (int i = 430; i < 450; ++i) {
+        stars.Data.Pos[i] = {2.0f + (i % 4 == 3 ? 0.01f : 0.0f), 1.0f, -12.0f};
+        stars.Data.Twinkle[i] = i % 5 == 2;
+        stars.Data.Size[i] = i % 5 == 2 ? 3.0f : i % 2 ? 1.0f : 1.8f;
+    }
+    stars.Speed = 0;  // nothing reset, so both ways draw the same random numbers
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
         TBothWays both = DrawBothWays(stars, *Window);
