@@ -19,6 +19,8 @@ constexpr uint32_t GlyphCount = 255;  // codes 0 to 254; 255 has no glyph
 // second, so the oldest are let go now and then.
 constexpr size_t MaxComposedTexts = 64;
 
+bool GlyphByGlyph = false;  // see SetGlyphByGlyphText
+
 // A font's glyphs, kept from its building, and the texts composed from them.
 struct TFontText {
     HDC DC = 0;  // the device context whose rendering context holds the lists
@@ -147,7 +149,7 @@ TTextBitmap ComposeText(const std::vector<fonts::GlyphBitmap>& glyphs, const std
 
 void PrintText(uint32_t listBase, const std::string& text) {
     if (text.empty()) return;
-    const TTextBitmap* composed = ComposedText(listBase, text);
+    const TTextBitmap* composed = GlyphByGlyph ? nullptr : ComposedText(listBase, text);
     if (!composed || composed->Overlapping) {
         PrintTextGlyphByGlyph(listBase, text);
         return;
@@ -164,6 +166,8 @@ void PrintText(uint32_t listBase, const std::string& text) {
              composed->Bits.empty() ? nullptr : composed->Bits.data());
     glPopClientAttrib();
 }
+
+void SetGlyphByGlyphText(bool on) { GlyphByGlyph = on; }
 
 void PrintTextGlyphByGlyph(uint32_t listBase, const std::string& text) {
     if (text.empty()) return;

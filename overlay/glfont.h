@@ -28,6 +28,9 @@ bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool
 void PrintText(uint32_t listBase, const std::string& text);
 // The same text drawn through the font's lists, one glyph bitmap per character.
 void PrintTextGlyphByGlyph(uint32_t listBase, const std::string& text);
+// For measuring: while on, PrintText draws glyph by glyph, as it did before texts
+// were composed. Off unless turned on.
+void SetGlyphByGlyphText(bool on);
 
 // Forgets the glyphs and composed texts kept for the font built at listBase for the
 // device context dc; its owner calls this when it deletes the font's lists.
