@@ -83,6 +83,7 @@ public:
         char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
         if (posix_spawnp(&Pid, "openbox", &quiet, nullptr, argv, environ) != 0) Pid = -1;
         posix_spawn_file_actions_destroy(&quiet);
