@@ -154,13 +154,7 @@ void PrintText(uint32_t listBase, const std::string& text) {
         PrintTextGlyphByGlyph(listBase, text);
         return;
     }
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    fonts::PushBitmapUnpacking();
     glBitmap(composed->Width, composed->Rows, static_cast<GLfloat>(composed->XOrig),
              static_cast<GLfloat>(composed->YOrig), static_cast<GLfloat>(composed->Advance), 0.0f,
              composed->Bits.empty() ? nullptr : composed->Bits.data());

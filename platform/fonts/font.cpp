@@ -151,7 +151,7 @@ bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) con
     return allRendered;
 }
 
-void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBase) {
+void PushBitmapUnpacking() {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -159,6 +159,10 @@ void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBas
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+}
+
+void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBase) {
+    PushBitmapUnpacking();
     for (size_t i = 0; i < glyphs.size(); ++i) {
         const GlyphBitmap& glyph = glyphs[i];
         glNewList(listBase + static_cast<uint32_t>(i), GL_COMPILE);

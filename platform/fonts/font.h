@@ -78,6 +78,10 @@ private:
     bool FixedPitch_ = false;
 };
 
+// Saves the pixel-store state (glPopClientAttrib puts it back) and sets what glBitmap
+// needs to read rows laid out as GlyphBitmap's.
+void PushBitmapUnpacking();
+
 // Compiles list listBase + i to draw glyphs[i] with glBitmap; needs a current
 // OpenGL context and lists reserved by the caller.
 void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBase);
