@@ -205,11 +205,12 @@ void TStars::RedrawTies() {
         for (size_t n = k + 1;
              n < count && Depths[ByDepth[n]] - Depths[ByDepth[k]] <= 2 * depthStep; ++n) {
             const TDrawnStar& b = Drawn[ByDepth[n]];
-            const double distance = -0.5 * (a.Pos.Z + b.Pos.Z);
+            // Where the eye sees them, in pixels: X and Y over the distance.
             const double reach = (a.PointSize + b.PointSize) / 2 + 1;
             const bool touch =
-                distance <= 0 || (std::fabs(a.Pos.X - b.Pos.X) * pixelsX / distance < reach &&
-                                  std::fabs(a.Pos.Y - b.Pos.Y) * pixelsY / distance < reach);
+                a.Pos.Z >= 0 || b.Pos.Z >= 0 ||
+                (std::fabs(a.Pos.X / -a.Pos.Z - b.Pos.X / -b.Pos.Z) * pixelsX < reach &&
+                 std::fabs(a.Pos.Y / -a.Pos.Z - b.Pos.Y / -b.Pos.Z) * pixelsY < reach);
             if (!touch) continue;
             Group[Root(Group, ByDepth[k])] = Root(Group, ByDepth[n]);
             anyTie = true;
@@ -219,7 +220,8 @@ void TStars::RedrawTies() {
     // A group is drawn again when its stars went out in more than one call.
     std::vector<int32_t>& firstCall = ByDepth;  // reused: the first call seen per group
     std::fill(firstCall.begin(), firstCall.end(), INT32_MIN);
-    std::vector<uint8_t> mixed(count, 0);
+    std::vector<uint8_t>& mixed = Mixed;
+    mixed.assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
         const int32_t root = Root(Group, static_cast<int32_t>(i));
         if (firstCall[root] == INT32_MIN)

@@ -79,6 +79,7 @@ private:
     std::vector<int32_t> ByDepth;
     std::vector<float> Depths;
     std::vector<int32_t> Group;
+    std::vector<uint8_t> Mixed;
 };
 
 // The point size a steady (square, unsmoothed) star is drawn at: OpenGL rounds such

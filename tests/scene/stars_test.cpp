@@ -289,6 +289,15 @@ TEST_F(Stars, BatchedStarsGiveTheSamePixelsAsOneCallPerStar) {
     stars.Data.Size[3] = 1.5004f;
     // Stars at one place and depth, of both sizes and twinkling, in turn: the one drawn
     // last shows where they overlap.
+    // Pairs on one ray a hundredth apart in depth, which the 16-bit depth buffer cannot
+    // tell apart.
+    for (int i = 420; i < 430; ++i) {
+        const float depth = -24.0f - (i % 2) * 0.01f;
+        const float x = -3.0f + 0.5f * (i / 2 - 210);
+        stars.Data.Pos[i] = {x * -depth / 24, 2.5f * -depth / 24, depth};
+        stars.Data.Twinkle[i] = i == 425;
+        stars.Data.Size[i] = i % 2 ? 1.0f : 2.0f;
+    }
     for (int i = 430; i < 450; ++i) {
         stars.Data.Pos[i] = {2.0f + (i % 4 == 3 ? 0.01f : 0.0f), 1.0f, -12.0f};
         stars.Data.Twinkle[i] = i % 5 == 2;
