@@ -112,6 +112,8 @@ void TDrawMsg::DeleteFonts() {
         glDeleteLists(InfoFont.ListBase, 256);
         glDeleteLists(MsgFont.ListBase, 256);
     }
+    ForgetGLFont(InfoFont.ListBase, FontsDC);
+    ForgetGLFont(MsgFont.ListBase, FontsDC);
     InfoFont.ListBase = 0;
     MsgFont.ListBase = 0;
 }

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/fonts/font.h"
+#include "settings/commons.h"
 
 struct TGLFont {
     uint32_t ListBase = 0;   // first of 256 lists, list ListBase + c draws code c; 0 = none built
@@ -18,8 +22,37 @@ struct TGLFont {
 bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool bold);
 
 // Draws the text's bytes with the font whose lists start at listBase, from the
-// current raster position; an empty text makes no OpenGL call.
+// current raster position; an empty text makes no OpenGL call. The glyphs of each
+// distinct text are composed once into one bitmap drawn with one glBitmap, the same
+// pixels as the font's lists give character by character.
 void PrintText(uint32_t listBase, const std::string& text);
+// The same text drawn through the font's lists, one glyph bitmap per character.
+void PrintTextGlyphByGlyph(uint32_t listBase, const std::string& text);
+// For measuring: while on, PrintText draws glyph by glyph, as it did before texts
+// were composed. Off unless turned on.
+void SetGlyphByGlyphText(bool on);
+
+// Forgets the glyphs and composed texts kept for the font built at listBase for the
+// device context dc; its owner calls this when it deletes the font's lists.
+void ForgetGLFont(uint32_t listBase, HDC dc);
+
+// A text's glyphs laid side by side at their advances in one bitmap, in the layout
+// of fonts::GlyphBitmap.
+struct TTextBitmap {
+    int32_t Width = 0;
+    int32_t Rows = 0;
+    int32_t XOrig = 0;
+    int32_t YOrig = 0;
+    int32_t Advance = 0;  // the sum of the glyphs' advances
+    std::vector<uint8_t> Bits;
+    // Two glyphs set the same pixel. Drawn glyph by glyph, blending counts that pixel
+    // twice, which one bitmap cannot do.
+    bool Overlapping = false;
+};
+
+// Composes the text from the glyphs indexed by character code; a code past the end
+// of glyphs has no glyph and neither draws nor advances (code 255 of a font).
+TTextBitmap ComposeText(const std::vector<fonts::GlyphBitmap>& glyphs, const std::string& text);
 
 // Saves the enable flags, colour, raster position, blending and texture binding
 // and sets a projection of one unit per pixel, origin top-left, y down.

@@ -37,6 +37,10 @@ namespace {
 // speakers and the volume.
 bool AudioStarted = false;
 
+// The longest a minimised window's loop sleeps: keys, the end of a track and the
+// frame-rate count still come round a hundred times a second.
+constexpr int MinimisedWaitMs = 10;
+
 const char* const PlayableFilter =
     "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
     "AIFF - aif|*.aif|"
@@ -106,7 +110,10 @@ void MainLoop() {
             continue;  // every waiting message is handled before the next frame
         }
         ServeBusRequests();
-        if (Active) DrawScene();
+        if (Active)
+            DrawScene();
+        else
+            window::WaitMessage(MinimisedWaitMs);  // nothing to draw: rest until a message
         window::SwapBuffers(WindowHandle);
         UpdateFrameRate(GetTickCount());
         const TPlayState before = PlayState;

@@ -3,7 +3,8 @@
 // DrawScene and SwapBuffers, in the worst case (star sprites, trace 20, stars, the help
 // panel and the navigation panel shown) and in the typical one (the defaults). Side by
 // side: the same frame with the figure drawn one call per primitive, and the floor: the
-// same frame with the figure's last triangles drawn from the prepared array, no update.
+// same frame with the figure's last triangles drawn from the prepared array, no update;
+// and the whole frame drawn one call per item (stars, glyphs, figure primitives).
 // Then the CPU a frame spends outside drawing. Prints "figure value goal verdict" lines.
 #include <GL/gl.h>
 
@@ -16,6 +17,7 @@
 #include "bench/support/objects.h"
 #include "bench/support/table.h"
 #include "overlay/drawmsg.h"
+#include "overlay/glfont.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
 #include "platform/bass/bass.h"
@@ -34,6 +36,18 @@ namespace {
 
 constexpr int Rounds = 9;
 constexpr int FramesPerRound = 30;
+
+// DrawScene with everything drawn one call per item, as the frame was first built: one
+// begin/end pair per star and per figure primitive, one glyph bitmap per character.
+void DrawSceneAllPerPrimitive() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Stars->DrawReference();
+    Figure->DrawReference();
+    SetGlyphByGlyphText(true);
+    DrawOverlays();
+    SetGlyphByGlyphText(false);
+}
 
 // DrawScene with the figure drawn one begin/end pair per primitive.
 void DrawSceneReference() {
@@ -117,6 +131,7 @@ struct TCase {
     const char* Name;
     bool Help;
     int32_t Trace;
+    double FasterGoal;  // all per primitive / real
     // Every pixel but one cut away: what is left is the CPU's and the driver's share of
     // the frame, without the fill.
     bool HandOverOnly = false;
@@ -174,7 +189,7 @@ void MeasureFrames(const TCase& c) {
         Rounds, FramesPerRound,
         {Frame(c, DrawScene), Frame(c, DrawSceneReference), Frame(c, DrawSceneFloor),
          Frame(c, DrawOverlaysOnly), Frame(c, DrawNothing), Frame(c, DrawMessagesOnly),
-         Frame(c, DrawHelpOnly), Frame(c, DrawStarsOnly)});
+         Frame(c, DrawHelpOnly), Frame(c, DrawStarsOnly), Frame(c, DrawSceneAllPerPrimitive)});
     glDisable(GL_SCISSOR_TEST);
     auto ms = [](const std::vector<double>& us) {
         std::vector<double> v;
@@ -191,7 +206,15 @@ void MeasureFrames(const TCase& c) {
                   c.HandOverOnly ? "; drawn into a 1-pixel scissor (no fill)" : "");
     bench::Header(title);
     const std::string prefix = std::string(c.Name) + ": ";
+    // A part's own cost: its frame less the clear and swap of the same round.
+    auto own = [&](const std::vector<double>& us) {
+        std::vector<double> v;
+        for (size_t r = 0; r < us.size() && r < m[4].size(); ++r)
+            v.push_back((us[r] - m[4][r]) / 1000);
+        return bench::Spread(v);
+    };
     bench::Info(prefix + "real frame, DrawScene + SwapBuffers (ms)", bench::Show(ms(m[0])));
+    bench::Info(prefix + "all per primitive: stars, text, figure (ms)", bench::Show(ms(m[8])));
     bench::Info(prefix + "figure one call per primitive (ms)", bench::Show(ms(m[1])));
     bench::Info(prefix + "floor: figure from prepared array (ms)", bench::Show(ms(m[2])));
     bench::Info(prefix + "overlays alone (ms)", bench::Show(ms(m[3])));
@@ -200,9 +223,19 @@ void MeasureFrames(const TCase& c) {
                 bench::Show(ms(m[5])));
     bench::Info(prefix + "  help panel alone (ms)", bench::Show(ms(m[6])));
     bench::Info(prefix + "  stars alone (ms)", bench::Show(ms(m[7])));
-    const bench::TSpread faster = bench::RatioSpread(m[1], m[0]);
-    bench::Row(prefix + "per-primitive / real", bench::Show(faster), ">= 1.6",
-               faster.Median >= 1.6);
+    const bench::TSpread overlays = own(m[3]);
+    bench::Row(prefix + "overlays, less clear and swap (ms)", bench::Show(overlays), "< 1.5",
+               overlays.Median < 1.5);
+    const bench::TSpread stars = own(m[7]);
+    bench::Row(prefix + "stars, less clear and swap (ms)", bench::Show(stars), "< 1",
+               stars.Median < 1);
+    char goal[16];
+    std::snprintf(goal, sizeof goal, ">= %.1f", c.FasterGoal);
+    const bench::TSpread faster = bench::RatioSpread(m[8], m[0]);
+    bench::Row(prefix + "all per primitive / real", bench::Show(faster), goal,
+               faster.Median >= c.FasterGoal);
+    bench::Info(prefix + "figure per primitive / real",
+                bench::Show(bench::RatioSpread(m[1], m[0])));
     // The floor frame holds the overlays and the stars as drawn for real, so this is the
     // real frame against the fill floor plus the overlays' own cost.
     const bench::TSpread overFloor = bench::RatioSpread(m[0], m[2]);
@@ -213,7 +246,7 @@ void MeasureFrames(const TCase& c) {
 // The frame's work that draws nothing: the figure's and the stars' update, the
 // overlays' texts and layout, the frame-rate count and the keyboard step.
 void MeasureUpdates() {
-    const TCase worst{"worst", true, MaxTrace};
+    const TCase worst{"worst", true, MaxTrace, 2.5};
     PrepareCase(worst);
     auto figure = [&] {
         HoldState(worst);
@@ -261,9 +294,9 @@ int main() {
         std::fprintf(stderr, "frame_bench: the audio library did not start\n");
         return 1;
     }
-    MeasureFrames({"worst", true, MaxTrace});
-    MeasureFrames({"typical", false, 10});
-    MeasureFrames({"worst, no fill", true, MaxTrace, true});
+    MeasureFrames({"worst", true, MaxTrace, 2.5});
+    MeasureFrames({"typical", false, 10, 2.0});
+    MeasureFrames({"worst, no fill", true, MaxTrace, 2.5, true});
     MeasureUpdates();
     FreeObjects();
     BASS_Free();

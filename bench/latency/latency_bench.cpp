@@ -100,12 +100,14 @@ void MeasureKeyLatency() {
     typist.join();
     bench::Header("key press to the changed frame (B: stars off and on), xdotool");
     if (failed || frames.empty()) {
-        bench::Row("key press to changed frame (frames)", "n/a (xdotool failed)", "1", false);
+        bench::Row("key press to changed frame (frames)", "n/a (xdotool failed)", "<= 2", false);
         return;
     }
+    // The keyboard step ends a frame, after its swap: a key read there shows in the next
+    // frame, the second counted from the one drawn first after the key arrived.
     const bench::TSpread f = bench::Spread(frames);
-    bench::Row("key arrival to changed frame (frames; 1 = the next)", bench::Show(f, 0), "1",
-               f.Median <= 1);
+    bench::Row("key arrival to changed frame (frames; 1 = the next)", bench::Show(f, 0), "<= 2",
+               f.Median <= 2);
     bench::Info("xdotool's return to the changed frame's swap (ms)",
                 bench::Show(bench::Spread(milliseconds), 1));
     bench::Info("presses measured", bench::Show(static_cast<double>(frames.size()), 0));

@@ -89,7 +89,9 @@ int main() {
         return [&, draw, withStars] {
             KeepWorstCase(figure);
             BeginSceneFrame();
-            if (withStars) stars.Draw();
+            // The per-primitive frame draws the stars one call per star as well.
+            if (withStars && draw == &TVeltra::Draw) stars.Draw();
+            if (withStars && draw != &TVeltra::Draw) stars.DrawReference();
             (figure.*draw)();
             glFinish();
         };
@@ -104,6 +106,11 @@ int main() {
         stars.Draw();
         glFinish();
     };
+    auto starsReferenceFrame = [&] {
+        BeginSceneFrame();
+        stars.DrawReference();
+        glFinish();
+    };
     // Per variant, its microseconds in every round: batched and per-primitive frames with
     // stars, the same without stars, the prepared-array floor and the stars alone.
     auto measureFrames = [&] {
@@ -111,7 +118,7 @@ int main() {
             Rounds, FramesPerRound,
             {frame(&TVeltra::Draw, true), frame(&TVeltra::DrawReference, true),
              frame(&TVeltra::Draw, false), frame(&TVeltra::DrawReference, false), bareFrame,
-             starsFrame});
+             starsFrame, starsReferenceFrame});
     };
     const auto whole = measureFrames();
     // With every pixel but one cut away, what is left is the cost of handing the
@@ -144,7 +151,8 @@ int main() {
         bench::Info(prefix + "figure batched, no stars (ms)", ms(m[2]));
         bench::Info(prefix + "figure per primitive, no stars (ms)", ms(m[3]));
         bench::Info(prefix + "figure from a prepared array (ms)", ms(m[4]));
-        bench::Info(prefix + "stars alone, one call per star (ms)", ms(m[5]));
+        bench::Info(prefix + "stars alone, batched (ms)", ms(m[5]));
+        bench::Info(prefix + "stars alone, one call per star (ms)", ms(m[6]));
         const bench::TSpread frameRatio = bench::RatioSpread(m[1], m[0]);
         bench::Row(prefix + "frame: per-primitive / batched", bench::Show(frameRatio), ">= 1.6",
                    frameRatio.Median >= 1.6);

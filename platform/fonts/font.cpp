@@ -117,8 +117,41 @@ int32_t Font::TextWidth(std::string_view text) const {
     return width;
 }
 
+bool Font::RenderGlyphs(uint32_t first, uint32_t count, std::vector<GlyphBitmap>& glyphs) const {
+    glyphs.assign(count, GlyphBitmap{});
+    if (!SelectSize()) return false;
+    bool allRendered = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t code = first + i;
+        GlyphBitmap& glyph = glyphs[i];
+        glyph.Advance = code < 256 ? Advances[code] : 0;
+        FT_GlyphSlot slot = Face->glyph;
+        bool rendered =
+            FT_Load_Glyph(Face, GlyphIndex(Face, code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0;
+        if (rendered && slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+            rendered = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0;
+        // Blank glyphs such as the space keep no bits but still move the raster position.
+        if (rendered && slot->bitmap.rows > 0 && slot->bitmap.width > 0) {
+            glyph.Width = static_cast<int32_t>(slot->bitmap.width);
+            glyph.Rows = static_cast<int32_t>(slot->bitmap.rows);
+            glyph.XOrig = -slot->bitmap_left;
+            glyph.YOrig = glyph.Rows - slot->bitmap_top;
+            glyph.Bits = BottomUpRows(slot->bitmap);
+        }
+        allRendered = allRendered && rendered;
+    }
+    return allRendered;
+}
+
 bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const {
     if (!SelectSize()) return false;
+    std::vector<GlyphBitmap> glyphs;
+    const bool allRendered = RenderGlyphs(first, count, glyphs);
+    CompileBitmapLists(glyphs, listBase);
+    return allRendered;
+}
+
+void PushBitmapUnpacking() {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -126,33 +159,19 @@ bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) con
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+}
 
-    bool allRendered = true;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t code = first + i;
-        const int32_t advance = code < 256 ? Advances[code] : 0;
-        glNewList(listBase + i, GL_COMPILE);
-        FT_GlyphSlot slot = Face->glyph;
-        bool rendered =
-            FT_Load_Glyph(Face, GlyphIndex(Face, code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0;
-        if (rendered && slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-            rendered = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0;
-        if (rendered && slot->bitmap.rows > 0 && slot->bitmap.width > 0) {
-            std::vector<uint8_t> rows = BottomUpRows(slot->bitmap);
-            const auto rowCount = static_cast<GLsizei>(slot->bitmap.rows);
-            glBitmap(static_cast<GLsizei>(slot->bitmap.width), rowCount,
-                     static_cast<GLfloat>(-slot->bitmap_left),
-                     static_cast<GLfloat>(rowCount - slot->bitmap_top),
-                     static_cast<GLfloat>(advance), 0.0f, rows.data());
-        } else {
-            // Blank glyphs such as the space still move the raster position.
-            glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(advance), 0.0f, nullptr);
-        }
+void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBase) {
+    PushBitmapUnpacking();
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const GlyphBitmap& glyph = glyphs[i];
+        glNewList(listBase + static_cast<uint32_t>(i), GL_COMPILE);
+        glBitmap(glyph.Width, glyph.Rows, static_cast<GLfloat>(glyph.XOrig),
+                 static_cast<GLfloat>(glyph.YOrig), static_cast<GLfloat>(glyph.Advance), 0.0f,
+                 glyph.Bits.empty() ? nullptr : glyph.Bits.data());
         glEndList();
-        allRendered = allRendered && rendered;
     }
     glPopClientAttrib();
-    return allRendered;
 }
 
 namespace {

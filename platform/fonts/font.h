@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct FT_FaceRec_;
 
@@ -22,6 +23,19 @@ struct TextMetrics {
     int32_t Descent = 0;
     int32_t InternalLeading = 0;  // the cell height less the character (em) height
     int32_t AveCharWidth = 0;
+};
+
+// One glyph as glBitmap draws it: Width x Rows bits, the bottom row first, each row
+// packed to whole bytes with the leftmost pixel in the top bit; the bitmap's
+// lower-left corner lies XOrig to the left of and YOrig below the raster position,
+// which then moves Advance pixels to the right.
+struct GlyphBitmap {
+    int32_t Width = 0;
+    int32_t Rows = 0;
+    int32_t XOrig = 0;
+    int32_t YOrig = 0;
+    int32_t Advance = 0;
+    std::vector<uint8_t> Bits;
 };
 
 class Font {
@@ -47,6 +61,10 @@ public:
     // glBitmap, moving the raster position by the glyph's own advance; needs a
     // current OpenGL context. The lists must have been reserved by the caller.
     bool UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const;
+    // The 1-bit glyphs of characters first to first + count - 1, as UseFontBitmaps
+    // compiles them; a glyph that cannot be rendered is blank and still advances.
+    // False when any could not be rendered.
+    bool RenderGlyphs(uint32_t first, uint32_t count, std::vector<GlyphBitmap>& glyphs) const;
 
 private:
     Font() = default;
@@ -59,6 +77,14 @@ private:
     std::string Family_;
     bool FixedPitch_ = false;
 };
+
+// Saves the pixel-store state (glPopClientAttrib puts it back) and sets what glBitmap
+// needs to read rows laid out as GlyphBitmap's.
+void PushBitmapUnpacking();
+
+// Compiles list listBase + i to draw glyphs[i] with glBitmap; needs a current
+// OpenGL context and lists reserved by the caller.
+void CompileBitmapLists(const std::vector<GlyphBitmap>& glyphs, uint32_t listBase);
 
 // The font a device context starts with, which text measured without a font of
 // its own uses: the installed bold sans face whose metrics come nearest the Windows

@@ -284,6 +284,9 @@ uintptr_t CreateContext(HWND handle) {
     if (!w) return 0;
     SDL_GLContext context = SDL_GL_CreateContext(w);
     if (!context) fprintf(stderr, "veltra: no OpenGL context: %s\n", SDL_GetError());
+    // Swaps follow the display's refresh, late frames going out at once where the
+    // driver can do that, as a desktop driver does by default.
+    if (context && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     return reinterpret_cast<uintptr_t>(context);
 }
 
@@ -453,6 +456,13 @@ bool PeekMessage(MSG& message) {
     message = Queue.front();
     Queue.pop_front();
     return true;
+}
+
+bool WaitMessage(int timeoutMs) {
+    if (!Queue.empty() || CloseSignalled) return true;
+    SDL_Event e;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WaitEventTimeout(&e, timeoutMs) == 1) TranslateEvent(e);
+    return !Queue.empty() || CloseSignalled;
 }
 
 intptr_t DispatchMessage(const MSG& message) {

@@ -85,6 +85,9 @@ void ShowKeptFrameOnExpose();
 
 // Takes the next waiting message, if any (events are read from SDL first).
 bool PeekMessage(MSG& message);
+// Sleeps until a message waits or timeoutMs milliseconds have passed, whichever
+// comes first; true when a message waits. Takes no message.
+bool WaitMessage(int timeoutMs);
 // Calls the window procedure for the message.
 intptr_t DispatchMessage(const MSG& message);
 intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);

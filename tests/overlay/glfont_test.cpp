@@ -1,7 +1,9 @@
 // Display-list fonts and the 2D projection in a real GL context.
 #include "overlay/glfont.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "overlay/drawmsg.h"
 #include "overlay/panel.h"
@@ -169,6 +171,156 @@ TEST_F(GLFont, DestroyingTheOwnerDeletesItsLists) {
     }
     EXPECT_FALSE(glIsList(panelBase + 'A'));
     EXPECT_FALSE(glIsList(msgBase + 'A'));
+}
+
+// Texts that cover every glyph of a font, byte 255 among others, an empty text, the
+// help panel's lines and the clock with its middle dots.
+std::vector<std::string> TestTexts() {
+    std::vector<std::string> texts = {"",
+                                      "A\xFF"
+                                      "B\xFF\xFF",
+                                      "\xFF",
+                                      "   ",
+                                      "KEY CONTROL:",
+                                      "\"Ctrl-O\" - Open file name",
+                                      "09\xB7"
+                                      "05\xB7"
+                                      "07",
+                                      "123",
+                                      "fj//yj\\\\Wo",
+                                      Alphabet};
+    std::string line;
+    for (int code = 0; code < 256; ++code) {
+        line.push_back(static_cast<char>(code));
+        if (line.size() == 32) {
+            texts.push_back(line);
+            line.clear();
+        }
+    }
+    return texts;
+}
+
+// Texts drawn one under the other, two cells apart so that no two share a pixel, the
+// last one from near the right edge; additively at half strength, so that a pixel two
+// glyphs of one text share shows brighter. The picture and where each text ended.
+struct TDrawnTexts {
+    std::vector<uint8_t> Pixels;
+    std::vector<float> Ends;
+};
+
+TDrawnTexts DrawTexts(const TGLFont& font, const std::vector<std::string>& texts,
+                      void (*print)(uint32_t, const std::string&), GLTestContext& context) {
+    TDrawnTexts drawn;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Begin2D();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    const int32_t step = 2 * font.CharHeight + 2;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        glColor4f(0.3f, 0.6f, 1.0f, 0.5f);
+        const bool last = i + 1 == texts.size();
+        glRasterPos2i(last ? 800 : 5, step * static_cast<int32_t>(i + 1));
+        print(font.ListBase, texts[i]);
+        GLfloat position[4] = {};
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+        drawn.Ends.push_back(position[0]);
+    }
+    End2D();
+    glFinish();
+    drawn.Pixels = context.ReadPixels();
+    return drawn;
+}
+
+// The texts in pages that fit the window's height.
+std::vector<std::vector<std::string>> Pages(const std::vector<std::string>& texts,
+                                            const TGLFont& font) {
+    const size_t perPage = static_cast<size_t>(std::max(1, 590 / (2 * font.CharHeight + 2) - 1));
+    std::vector<std::vector<std::string>> pages;
+    for (size_t i = 0; i < texts.size(); i += perPage)
+        pages.emplace_back(texts.begin() + i, texts.begin() + std::min(texts.size(), i + perPage));
+    return pages;
+}
+
+TEST_F(GLFont, ComposedTextsGiveTheSamePixelsAsTheGlyphListsInEveryOverlayFont) {
+    const std::vector<std::string> texts = TestTexts();
+    struct TFace {
+        const char* Name;
+        bool Bold;
+    };
+    // The ticker's Verdana (width div 100), the clock's bold Lucida Console (width div
+    // 66) and the panels' 8-point Verdana, over windows from 600 to 2000 pixels wide.
+    for (const TFace face : {TFace{"Verdana", false}, TFace{"Lucida Console", true}}) {
+        for (int32_t size = 6; size <= 30; ++size) {
+            SCOPED_TRACE(testing::Message() << face.Name << " " << size);
+            const TGLFont font = Make(size, face.Name, face.Bold);
+            const TDrawnTexts composed = DrawTexts(font, texts, PrintText, *Context);
+            const TDrawnTexts reference = DrawTexts(font, texts, PrintTextGlyphByGlyph, *Context);
+            ASSERT_GT(std::count_if(reference.Pixels.begin(), reference.Pixels.end(),
+                                    [](uint8_t v) { return v != 0; }),
+                      1000);
+            EXPECT_TRUE(composed.Pixels == reference.Pixels);
+            EXPECT_EQ(composed.Ends, reference.Ends);
+        }
+    }
+}
+
+TEST_F(GLFont, ARebuiltFontDrawsItsOwnGlyphsNotTheOldFontsTexts) {
+    for (bool forget : {true, false}) {
+        SCOPED_TRACE(forget);
+        TGLFont small;
+        CreateGLFont(small, 8, "Verdana", false);
+        const std::vector<std::string> texts = {"Veltra 123"};
+        DrawTexts(small, texts, PrintText, *Context);  // composed and kept
+        glDeleteLists(small.ListBase, 256);
+        if (forget) ForgetGLFont(small.ListBase, DeviceContext);
+        // The freed names are likely to come back for the next font.
+        const TGLFont large = Make(24, "Verdana", false);
+        const TDrawnTexts composed = DrawTexts(large, texts, PrintText, *Context);
+        const TDrawnTexts reference = DrawTexts(large, texts, PrintTextGlyphByGlyph, *Context);
+        EXPECT_TRUE(composed.Pixels == reference.Pixels);
+        EXPECT_EQ(composed.Ends, reference.Ends);
+    }
+}
+
+// Glyphs of 8 x 2 bits: code 1 a full bar, code 2 a bar one pixel lower that reaches
+// two pixels to the left of its origin, code 3 a blank advancing 4.
+std::vector<fonts::GlyphBitmap> TestGlyphs() {
+    std::vector<fonts::GlyphBitmap> glyphs(4);
+    glyphs[1] = {8, 2, 0, 0, 8, {0xFF, 0xFF}};
+    glyphs[2] = {8, 2, 2, 1, 8, {0x81, 0x81}};
+    glyphs[3] = {0, 0, 0, 0, 4, {}};
+    return glyphs;
+}
+
+TEST(ComposeText, GlyphsLandAtTheirAdvancesAndOverlapsAreNoticed) {
+    const std::vector<fonts::GlyphBitmap> glyphs = TestGlyphs();
+    const struct {
+        std::string Text;
+        int32_t Width, Rows, XOrig, YOrig, Advance;
+        std::vector<uint8_t> Bits;
+        bool Overlapping;
+    } cases[] = {
+        {"", 0, 0, 0, 0, 0, {}, false},
+        {"\x03\x03", 0, 0, 0, 0, 8, {}, false},
+        {"\x01", 8, 2, 0, 0, 8, {0xFF, 0xFF}, false},
+        // The bar, then from x = 12 a glyph whose box starts at 10 and one row lower.
+        {"\x01\x03\x02", 18, 3, 0, 1, 20, {0x00, 0x20, 0x40, 0xFF, 0x20, 0x40, 0xFF, 0, 0}, false},
+        // The second glyph's left bit falls on pixel 6 of the bar's bottom row.
+        {"\x01\x02", 14, 3, 0, 1, 16, {0x02, 0x04, 0xFF, 0x04, 0xFF, 0x00}, true},
+        // Codes without a glyph neither draw nor advance.
+        {"\x01\x7F\x05\x01", 16, 2, 0, 0, 16, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Text));
+        const TTextBitmap composed = ComposeText(glyphs, c.Text);
+        EXPECT_EQ(composed.Width, c.Width);
+        EXPECT_EQ(composed.Rows, c.Rows);
+        EXPECT_EQ(composed.XOrig, c.XOrig);
+        EXPECT_EQ(composed.YOrig, c.YOrig);
+        EXPECT_EQ(composed.Advance, c.Advance);
+        EXPECT_EQ(composed.Bits, c.Bits);
+        EXPECT_EQ(composed.Overlapping, c.Overlapping);
+    }
 }
 
 TEST_F(GLFont, End2DPutsBackMatricesFlagsColourBlendingAndTexture) {

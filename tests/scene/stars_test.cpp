@@ -8,6 +8,7 @@
 #include "support/gl_context.h"
 #include "support/scene_gl.h"
 #include "tests/scene/scene_window.h"
+#include "utils/random.h"
 
 namespace {
 
@@ -217,6 +218,121 @@ TEST_F(Stars, ATwinklingStarTurnsAtItsBoundsWithoutChangingColourInThatFrame) {
         EXPECT_LT(std::fabs(step), 0.05f);
         EXPECT_EQ(stars.Data.Size[0], after.R * after.G * 4);
     }
+}
+
+// The same frame drawn batched and one star at a time from one starting state, with the
+// same random numbers for the twinkling stars: both pictures and the states after.
+struct TBothWays {
+    std::vector<uint8_t> Batched;
+    std::vector<uint8_t> Reference;
+    TStars BatchedAfter;
+    TStars ReferenceAfter;
+};
+
+TBothWays DrawBothWays(const TStars& start, GLTestContext& window) {
+    TBothWays both{{}, {}, start, start};
+    BeginSceneFrame();
+    Randomize(99);
+    both.BatchedAfter.Draw();
+    both.Batched = window.ReadPixels();
+    BeginSceneFrame();
+    Randomize(99);
+    both.ReferenceAfter.DrawReference();
+    both.Reference = window.ReadPixels();
+    return both;
+}
+
+int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3)
+        n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n;
+}
+
+void ExpectSameStars(const TStars& a, const TStars& b) {
+    for (int i = 0; i < a.Count; ++i) {
+        ASSERT_EQ(a.Data.Size[i], b.Data.Size[i]) << i;
+        ASSERT_EQ(a.Data.Color[i].R, b.Data.Color[i].R) << i;
+        ASSERT_EQ(a.Data.Pos[i].Z, b.Data.Pos[i].Z) << i;
+        ASSERT_EQ(a.Data.Rising[i], b.Data.Rising[i]) << i;
+    }
+}
+
+TEST(StarPointSize, SteadySizesRoundToTheWholePixelOpenGLDrawsAndNeverBelowOne) {
+    const struct {
+        float Size;
+        float Drawn;
+    } cases[] = {{0.8f, 1},          {0.2f, 1},          {1.0f, 1},     {1.48f, 1},   {1.52f, 2},
+                 {1.79f, 2},         {2.4f, 2},          {2.6f, 3},     {1.5f, 1.5f}, {2.5f, 2.5f},
+                 {1.5004f, 1.5004f}, {1.4990f, 1.4990f}, {1.51f, 1.51f}};
+    for (const auto& c : cases) EXPECT_EQ(SteadyPointSize(c.Size), c.Drawn) << c.Size;
+}
+
+// Every steady size from 0.8 to 1.8 and every twinkling size from 0.3 to 5.3, half
+// of the stars hidden behind or in front of another one on the same line of sight.
+TEST_F(Stars, BatchedStarsGiveTheSamePixelsAsOneCallPerStar) {
+    TStars stars;
+    for (int i = 0; i < stars.Count; ++i) {
+        const bool twinkle = i % 5 == 0;
+        stars.Data.Twinkle[i] = twinkle;
+        stars.Data.Rising[i] = i % 3 != 0;
+        stars.Data.Size[i] =
+            twinkle ? 0.3f + 5.0f * i / stars.Count : 0.8f + 1.0f * i / stars.Count;
+        stars.Data.Color[i] = {0.5f + 0.5f * (i % 7) / 7, 0.3f + 0.6f * (i % 11) / 11, 1.0f};
+        // Pairs on one ray from the eye: star 2k+1 at 1.5 times the depth of star 2k.
+        const int ray = i / 2;
+        const float depth = -10.0f - (ray % 9) - (i % 2 ? 5.0f : 0.0f);
+        const float x = -6.0f + 0.43f * (ray % 28), y = -4.0f + 1.1f * (ray / 28);
+        stars.Data.Pos[i] = {x * -depth / 16, y * -depth / 16, depth};
+    }
+    stars.Data.Size[1] = 1.5f;  // half way and just past it: drawn at their own sizes
+    stars.Data.Size[3] = 1.5004f;
+    // Stars at one place and depth, of both sizes and twinkling, in turn: the one drawn
+    // last shows where they overlap.
+    // Pairs on one ray a hundredth apart in depth, which the 16-bit depth buffer cannot
+    // tell apart.
+    for (int i = 420; i < 430; ++i) {
+        const float depth = -24.0f - (i % 2) * 0.01f;
+        const float x = -3.0f + 0.5f * (i / 2 - 210);
+        stars.Data.Pos[i] = {x * -depth / 24, 2.5f * -depth / 24, depth};
+        stars.Data.Twinkle[i] = i == 425;
+        stars.Data.Size[i] = i % 2 ? 1.0f : 2.0f;
+    }
+    for (int i = 430; i < 450; ++i) {
+        stars.Data.Pos[i] = {2.0f + (i % 4 == 3 ? 0.01f : 0.0f), 1.0f, -12.0f};
+        stars.Data.Twinkle[i] = i % 5 == 2;
+        stars.Data.Size[i] = i % 5 == 2 ? 3.0f : i % 2 ? 1.0f : 1.8f;
+    }
+    stars.Speed = 0;  // nothing reset, so both ways draw the same random numbers
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        TBothWays both = DrawBothWays(stars, *Window);
+        EXPECT_GT(std::count_if(both.Batched.begin(), both.Batched.end(),
+                                [](uint8_t v) { return v != 0; }),
+                  1000);
+        EXPECT_EQ(DifferingPixels(both.Batched, both.Reference), 0);
+        ExpectSameStars(both.BatchedAfter, both.ReferenceAfter);
+        stars = both.BatchedAfter;
+    }
+}
+
+// The real starfield over its whole life: every tenth frame drawn both ways.
+TEST_F(Stars, ARunningStarfieldLooksTheSameBatched) {
+    TStars stars;
+    int compared = 0, differing = 0;
+    for (int frame = 0; frame < 500; ++frame) {
+        if (frame % 10 == 0) {
+            TStars still = stars;
+            still.Speed = 0;
+            TBothWays both = DrawBothWays(still, *Window);
+            differing += DifferingPixels(both.Batched, both.Reference);
+            ++compared;
+        }
+        BeginSceneFrame();
+        stars.Draw();
+    }
+    EXPECT_EQ(compared, 50);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(Stars, DrawingPutsBackTheStateItChanges) {

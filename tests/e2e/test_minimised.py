@@ -1,0 +1,62 @@
+"""A minimised window draws nothing and rests between window messages, yet the program keeps
+following the music and the keyboard: the end of a track is noticed and a key still acts."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+MUSIC = "short.wav"
+TRACK_SECONDS = 3
+
+
+def xprop_state(session, window):
+    return subprocess.run(["xprop", "-id", str(window), "WM_STATE"], env=session.env,
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def send_key(session, window, key):
+    """Sends the key to the window itself, without raising or focusing it: a minimised
+    window keeps its state."""
+    subprocess.run(["xdotool", "keydown", "--window", str(window), key, "sleep",
+                    f"{harness.KEY_HOLD:.3f}", "keyup", "--window", str(window), key],
+                   env=session.env, check=True, timeout=30)
+
+
+class Minimised(unittest.TestCase):
+    def test_AMinimisedWindowNoticesTheEndOfATrackAndStillActsOnAKey(self):
+        with harness.Session(files={MUSIC: harness.sine_wav(TRACK_SECONDS)}) as session:
+            session.write_file(os.path.basename(session.ini_path),
+                               f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\n"
+                               "Auto Play=1\nEnable Sound=1\nVolume Music=100\n")
+            run = session.start()
+            window = run.main_window()
+            run.wait_for_frames(window)
+            session.wait_for_sound()
+
+            subprocess.run(["xdotool", "windowminimize", "--sync", str(window)],
+                           env=session.env, check=True, timeout=30)
+            harness.wait_until("the window to be iconic",
+                               lambda: "Iconic" in xprop_state(session, window), 30)
+
+            # The track ends while the window is minimised...
+            harness.wait_until("the end of the track",
+                               lambda: session.record(0.25).peak() < 0.001, 30)
+            # ... and P plays a stopped track again, which it does only when the loop has
+            # seen it stop (a track still thought playing is left alone).
+            send_key(session, window, "p")
+            session.wait_for_sound(timeout=30)
+            self.assertIn("Iconic", xprop_state(session, window), "the key raised the window")
+            # Frames are still counted: the caption shows a rate above 0.
+            run.wait_for_frames(window)
+
+            result = run.close(window)
+            self.assertEqual(result.status, 0, result.stderr)
+
+
+if __name__ == "__main__":
+    harness.main()
