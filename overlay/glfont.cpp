@@ -192,6 +192,16 @@ void End2D() {
     glPopAttrib();
 }
 
+int32_t TextAdvance(uint32_t listBase, const std::string& text) {
+    auto font = FontTexts().find(listBase);
+    if (font == FontTexts().end()) return 0;
+    const std::vector<fonts::GlyphBitmap>& glyphs = font->second.Glyphs;
+    int32_t advance = 0;
+    for (unsigned char c : text)
+        if (c < glyphs.size()) advance += glyphs[c].Advance;
+    return advance;
+}
+
 int32_t DefaultFontTextWidth(const std::string& text) {
     const fonts::Font* font = fonts::DefaultFont();
     return font ? font->TextWidth(text) : 0;

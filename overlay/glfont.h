@@ -64,6 +64,10 @@ void End2D();
 // integer (halves away from zero); -1 when denominator is 0.
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
 
+// How far the text drawn with the font at listBase moves the raster position, in
+// pixels; 0 for a font not built here.
+int32_t TextAdvance(uint32_t listBase, const std::string& text);
+
 // Width in pixels of the text in the window's own default font, which is what a
 // measurement without a font of one's own gets.
 int32_t DefaultFontTextWidth(const std::string& text);

@@ -79,6 +79,18 @@ uint8_t UpperCaseByte(uint8_t c) {
     }
 }
 
+// The key column: descriptions start right of the widest key name, measured in the
+// window's own font rather than the panel's.
+int32_t KeyColumnWidth() {
+    int32_t keyWidth = 0;
+    for (const std::string& line : MsgDesc.Lines) {
+        const std::string s = TrimLine(line);
+        const size_t p = KeySplit(s);
+        if (p > 0) keyWidth = std::max(keyWidth, DefaultFontTextWidth(s.substr(0, p)));
+    }
+    return keyWidth;
+}
+
 void PrintAt(int32_t x, int32_t y, const std::string& text, uint32_t listBase) {
     glRasterPos2i(x, y);
     PrintText(listBase, text);
@@ -114,6 +126,19 @@ TPanelHelp::TPanelHelp() {
 void TPanelHelp::UpdateSize() {
     const std::string first = MsgDesc.Lines.empty() ? std::string() : MsgDesc.Lines[0];
     Width = static_cast<int32_t>(first.size()) * Font.CharWidth + 15;
+    // The key column is measured in another font than the descriptions, so a line can
+    // end past that width: the panel then widens to hold its widest line.
+    const int32_t keyWidth = KeyColumnWidth();
+    for (size_t i = 0; i < MsgDesc.Lines.size(); ++i) {
+        const std::string s = TrimLine(MsgDesc.Lines[i]);
+        const size_t p = KeySplit(s);
+        int32_t end = TextLeft + TextAdvance(Font.ListBase, s);
+        if (p > 0)
+            end = TextLeft + keyWidth + TextAdvance(Font.ListBase, s.substr(p));
+        else if (i == 0)
+            end = TextLeft + TextAdvance(Font.ListBase, UpperCase(MsgDesc.Lines[0]));
+        Width = std::max(Width, end + TextLeft);
+    }
     Height = static_cast<int32_t>(MsgDesc.Lines.size()) * (Font.CharHeight + LineSpacing) + 60;
 }
 
@@ -141,14 +166,7 @@ void TPanelHelp::Draw() {
     glEnd();
     glDisable(GL_TEXTURE_2D);
 
-    // The key column: descriptions start right of the widest key name, measured
-    // in the window's own font rather than the panel's.
-    int32_t keyWidth = 0;
-    for (const std::string& line : MsgDesc.Lines) {
-        const std::string s = TrimLine(line);
-        const size_t p = KeySplit(s);
-        if (p > 0) keyWidth = std::max(keyWidth, DefaultFontTextWidth(s.substr(0, p)));
-    }
+    const int32_t keyWidth = KeyColumnWidth();
 
     for (size_t i = 0; i < MsgDesc.Lines.size(); ++i) {
         const std::string s = TrimLine(MsgDesc.Lines[i]);

@@ -270,7 +270,33 @@ TEST_F(Panels, HelpPanelFitsTheTwentyThreeBuiltInLines) {
     TPanelHelp help;
     EXPECT_FALSE(help.Visible);
     EXPECT_EQ(help.FontDC, DeviceContext);
-    EXPECT_EQ(help.Width, 45 * help.Font.CharWidth + 15);
+    EXPECT_GE(help.Width, 45 * help.Font.CharWidth + 15);
     EXPECT_EQ(help.Height, 23 * (help.Font.CharHeight + 6) + 60);
     EXPECT_GT(help.Font.CharWidth, 0);
+}
+
+TEST_F(Panels, EveryHelpLineEndsInsideThePanel) {
+    TDrawMsg messages;
+    TPanelHelp help;
+    help.Left = 10;
+    help.Top = 10;
+    help.Visible = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    help.Draw();
+    const Picture picture(*Context);
+    // The frame and its strips light the panel itself; text past them would light
+    // columns to its right.
+    const Picture::Box outside =
+        picture.LitBox(help.Left + help.Width, help.Top, picture.Width, help.Top + help.Height);
+    EXPECT_EQ(outside.Count, 0) << "text runs " << outside.Right - (help.Left + help.Width) + 1
+                                << " pixels past the panel's right edge";
+}
+
+TEST_F(Panels, AHelpTextThatFitsKeepsThePanelWidthOfItsLongestLine) {
+    TDrawMsg messages;
+    // Lines padded to 40 characters, far longer than what they hold.
+    MsgDesc.Lines = {std::string(16, ' ') + "Keys:" + std::string(19, ' '),
+                     std::string(14, ' ') + "\"F1\" - Help" + std::string(15, ' ')};
+    TPanelHelp help;
+    EXPECT_EQ(help.Width, 40 * help.Font.CharWidth + 15);
 }
