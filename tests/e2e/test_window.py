@@ -133,7 +133,8 @@ class Window(unittest.TestCase):
         with harness.Session(files={MUSIC: harness.sine_wav(40)}) as session:
             session.write_file(os.path.basename(session.ini_path),
                                music_ini(folder=session.folder)
-                               + "[Common]\nAuto Hide=0\nShow Stars=0\n")
+                               + "[Common]\nAuto Hide=0\nShow Stars=0\n"
+                               + "[Shape]\nMode=0\nRandom Color=0\n")
             run = session.start()
             window = run.main_window()
             run.wait_for_frames(window)
@@ -171,11 +172,13 @@ class Window(unittest.TestCase):
                 self.assertGreater(r, 2.5 * b, f"a {len(colours)}-pixel fill is not red")
 
             # The frame's side edges next to the inside: no column darker than both of its
-            # neighbours (the figure behind the panel is left out by taking medians).
-            image = session.screenshot()
+            # neighbours. The figure (sparse points here) shows through the panel; the
+            # median over rows and over several pictures leaves it out.
+            images = [session.screenshot() for _ in range(5)]
 
             def column(x):
-                values = sorted(sum(image.pixel(left + x, top + y)) for y in range(16, 48))
+                values = sorted(sum(image.pixel(left + x, top + y)) for image in images
+                                for y in range(16, 48))
                 return values[len(values) // 2]
             for x in list(range(9, 16)) + list(range(320 - 20, 320 - 8)):
                 here, before, after = column(x), column(x - 1), column(x + 1)
