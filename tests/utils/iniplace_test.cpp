@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -95,19 +96,39 @@ TEST(IniPlace, AWritableFolderMakesACopyPortable) {
     EXPECT_EQ(place.MakeFolder, "");
 }
 
+// Whether the rule sends the settings of exe to the config folder, reading them from
+// the administrator's INI beside it. Root may write into every folder, so when run as
+// root the rule is asked in a child that has become the user nobody.
+bool SendsToConfigFolder(const std::string& exe, const std::string& readFrom,
+                         const std::string& writeTo, const std::string& folder) {
+    auto check = [&] {
+        const TIniPlace place = FindIniPlace(exe);
+        return place.ReadFrom == readFrom && place.WriteTo == writeTo && place.MakeFolder == folder;
+    };
+    if (geteuid() != 0) return check();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 TEST(IniPlace, AnUnwritableFolderSendsTheSettingsToTheConfigFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can write every folder";
     TempDir dir;
+    chmod(dir.File("").c_str(), 0755);  // the user nobody must reach the folders below
     ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
     mkdir(dir.File("bin").c_str(), 0755);
     const std::string exe = dir.Write("bin/veltra", "");
     dir.Write("bin/veltra.ini", "[Shape]\nTrace=3\n");
     chmod(dir.File("bin").c_str(), 0555);
-    TIniPlace place = FindIniPlace(exe);
+    const bool sent =
+        SendsToConfigFolder(exe, dir.File("bin/veltra.ini"), dir.File("config/veltra/veltra.ini"),
+                            dir.File("config/veltra"));
     chmod(dir.File("bin").c_str(), 0755);
-    EXPECT_EQ(place.ReadFrom, dir.File("bin/veltra.ini"));
-    EXPECT_EQ(place.WriteTo, dir.File("config/veltra/veltra.ini"));
-    EXPECT_EQ(place.MakeFolder, dir.File("config/veltra"));
+    EXPECT_TRUE(sent);
 }
 
 TEST(IniPlace, MakePrivateFolderMakesEveryMissingLevelWithMode0700) {
