@@ -261,7 +261,10 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
         // A channel that played to its end starts again.
         if (channel->State() == Transport::Stopped && channel->ReachedEnd()) fromStart = true;
-        if (fromStart) channel->SetState(Transport::Stopped);
+        if (fromStart) {
+            channel->FadeOut();
+            channel->SetState(Transport::Stopped);
+        }
     }
     if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
     std::lock_guard<std::mutex> guard(engine.Lock());
@@ -275,6 +278,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
     if (channel->State() == Transport::Paused) return Fail(BASS_ERROR_ALREADY, No);
     if (channel->State() == Transport::Stopped) return Fail(BASS_ERROR_NOPLAY, No);
+    channel->FadeOut();
     channel->SetState(Transport::Paused);
     return Succeed(Yes);
 }
@@ -287,6 +291,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
         std::lock_guard<std::mutex> guard(TheEngine().Lock());
         if (channel->State() == Transport::Stopped) return Succeed(Yes);
         heard = channel->HeardFrame();
+        channel->FadeOut();
         channel->SetState(Transport::Stopped);
     }
     // What was decoded beyond the frame heard is dropped, so playing on resumes at

@@ -57,6 +57,9 @@ int Engine::Start(int device, int rate) {
     outputRunning_ = true;
     latencyFrames_ = 0;
     carriedFrames_ = 0.0;
+    fadeOutFrames_ = 0;
+    // Room for the fade-out of freed channels at the highest rate.
+    fadeOut_.assign(2 * static_cast<size_t>(RampSeconds * 192000 + 64), 0.0f);
     if (noSound_) {
         started_ = true;
         return BASS_OK;
@@ -64,12 +67,15 @@ int Engine::Start(int device, int rate) {
     guard.unlock();
     // The callback takes the lock, so the device is opened without it.
     std::string reason;
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
+    // The rate asked for is only a preference: the output runs at the server's rate.
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(0, MixOutput, this, reason);
     if (!output) {
         ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
     guard.lock();
+    // The sound server's own rate: nothing converts the sound a second time.
+    rate_ = output->Rate();
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
     feederStop_ = false;
@@ -118,7 +124,9 @@ void Engine::SetOutputRunning(bool running) {
     outputRunning_ = running;
     if (!running) {
         for (auto& channel : channels_) {
-            if (channel->State() == Transport::Playing) channel->SetState(Transport::Paused);
+            if (channel->State() != Transport::Playing) continue;
+            channel->FadeOut();
+            channel->SetState(Transport::Paused);
         }
     }
 }
@@ -145,6 +153,15 @@ std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
     if (found == channels_.end()) return nullptr;
     std::shared_ptr<Channel> channel = std::move(*found);
     channels_.erase(found);
+    // Its sound fades out on the engine's own account: the channel itself is dropped
+    // by the caller, never on the output thread.
+    channel->FadeOut();
+    std::vector<float> fading(fadeOut_.size());
+    const size_t frames = channel->TakeFadeOut(fading.data(), fading.size() / 2, false);
+    if (frames > fadeOutFrames_)
+        std::fill(fadeOut_.begin() + 2 * fadeOutFrames_, fadeOut_.begin() + 2 * frames, 0.0f);
+    for (size_t i = 0; i < 2 * frames; ++i) fadeOut_[i] += fading[i];
+    fadeOutFrames_ = std::max(fadeOutFrames_, frames);
     return channel;
 }
 
@@ -160,9 +177,17 @@ void Engine::MixOutput(void* user, float* out, size_t frames) {
 void Engine::MixAll(float* out, size_t frames) {
     // The first playing channel writes the block, the others add to it: no separate
     // clearing pass over the block.
+    // A stopped output has no channel playing; fade-outs still end their sound.
     bool written = false;
-    if (outputRunning_) {
-        for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
+    for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
+    if (fadeOutFrames_ > 0) {
+        const size_t count = std::min(frames, fadeOutFrames_);
+        if (!written) std::fill(out, out + 2 * frames, 0.0f);
+        for (size_t i = 0; i < 2 * count; ++i) out[i] += fadeOut_[i];
+        std::copy(fadeOut_.begin() + 2 * count, fadeOut_.begin() + 2 * fadeOutFrames_,
+                  fadeOut_.begin());
+        fadeOutFrames_ -= count;
+        written = true;
     }
     if (!written) {
         std::fill(out, out + 2 * frames, 0.0f);
@@ -194,14 +219,12 @@ void Engine::FeedLoop() {
 }
 
 void Engine::FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames) {
-    // Two frames more than the block needs: the resampler looks one frame ahead.
-    const double needed =
-        std::ceil(static_cast<double>(outputFrames) * channel->Rate() / rate_) + 2;
+    const size_t needed = channel->InputFor(outputFrames);
     while (true) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (channel->State() != Transport::Playing) return;
-            if (static_cast<double>(channel->Buffered()) >= needed) return;
+            if (channel->Buffered() >= needed) return;
         }
         if (!channel->FillOnce(lock_)) return;
     }

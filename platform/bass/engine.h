@@ -45,7 +45,8 @@ public:
     uint32_t NewHandle();
     void Add(std::shared_ptr<Channel> channel);
     std::shared_ptr<Channel> Find(uint32_t handle) const;
-    // Takes the channel out of the table; the caller drops it after unlocking.
+    // Takes the channel out of the table, its sound fading out; the caller drops it
+    // after unlocking.
     std::shared_ptr<Channel> Remove(uint32_t handle);
 
     // --- Without the lock. "No sound" only: plays frames of output on the calling
@@ -71,6 +72,8 @@ private:
     uint32_t lastHandle_ = 0;
     double carriedFrames_ = 0.0;
     std::vector<std::shared_ptr<Channel>> channels_;
+    std::vector<float> fadeOut_;  // fading sound of freed channels, stereo
+    size_t fadeOutFrames_ = 0;
 
     std::unique_ptr<SdlOutput> output_;
     std::thread feeder_;

@@ -20,8 +20,24 @@ void AudioCallback(void* user, Uint8* stream, int length) {
                   static_cast<size_t>(length) / (2 * sizeof(float)));
 }
 
-// About 23 ms at 44100 Hz: short enough for the spectrum to follow the beat.
-constexpr Uint16 BufferFrames = 1024;
+// About 45 ms of sound a buffer: the player and the sound server wake some 20 times a
+// second, and the positions count the buffer, so the spectrum still follows the beat.
+constexpr double BufferSeconds = 0.04;
+
+Uint16 BufferFramesFor(int rate) {
+    Uint16 frames = 256;
+    while (frames < 32768 && frames < rate * BufferSeconds)
+        frames = static_cast<Uint16>(frames * 2);
+    return frames;
+}
+
+// The rate the sound server itself runs at (SDL 2.24 and later tell it), so that our
+// own resampler is the only one; else the rate asked for.
+int ServerRate(int wanted) {
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0) return wanted;
+    return spec.freq >= 8000 && spec.freq <= 192000 ? spec.freq : wanted;
+}
 
 }  // namespace
 
@@ -34,11 +50,12 @@ std::unique_ptr<SdlOutput> SdlOutput::Open(int rate, MixFunction mix, void* user
         return nullptr;
     }
     callbackSlot = Callback{mix, user};
+    if (rate == 0) rate = ServerRate(44100);
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = BufferFrames;
+    want.samples = BufferFramesFor(rate);
     want.callback = AudioCallback;
     want.userdata = &callbackSlot;
     SDL_AudioSpec have{};

@@ -13,7 +13,8 @@ using MixFunction = void (*)(void* user, float* out, size_t frames);
 
 class SdlOutput {
 public:
-    // Opens the default output at rate and starts it (silence until mix adds sound).
+    // Opens the default output at rate (0: the sound server's own rate) and starts it
+    // (silence until mix adds sound).
     // On failure returns nothing and puts the reason in reason.
     static std::unique_ptr<SdlOutput> Open(int rate, MixFunction mix, void* user,
                                            std::string& reason);
