@@ -251,14 +251,22 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     Engine& engine = TheEngine();
     engine.ReopenLostOutput();
     bool fromStart = restart != 0;
+    bool resumed = false;
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.OutputRunning()) return Fail(BASS_ERROR_START, No);
         if (!fromStart && channel->State() != Transport::Stopped) {
             // Playing: nothing to do; paused: resume where it paused.
             channel->SetState(Transport::Playing);
-            return Succeed(Yes);
+            resumed = true;
         }
+    }
+    if (resumed) {
+        engine.PokeFeeder();
+        return Succeed(Yes);
+    }
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
         // A channel that played to its end starts again.
         if (channel->State() == Transport::Stopped && channel->ReachedEnd()) fromStart = true;
         if (fromStart) {
@@ -267,8 +275,11 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
     }
     if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
-    std::lock_guard<std::mutex> guard(engine.Lock());
-    channel->SetState(Transport::Playing);
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        channel->SetState(Transport::Playing);
+    }
+    engine.PokeFeeder();
     return Succeed(Yes);
 }
 

@@ -66,6 +66,7 @@ public:
     // frames written.
     size_t TakeFadeOut(float* out, size_t frames, bool accumulate);
     bool ReachedEnd() const { return reachedEnd_; }
+    bool FadingOut() const { return fadeOutFrames_ > 0; }
     bool Stalled() const { return transport_ == Transport::Playing && stalled_; }
     // The frame being heard now: the output buffer still holds what came before it.
     uint64_t HeardFrame() const;

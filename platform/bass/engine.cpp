@@ -16,6 +16,10 @@ namespace {
 
 // The feeder looks at every channel this often; a ring holds far more than that.
 constexpr auto FeedInterval = std::chrono::milliseconds(10);
+// While nothing sounds it looks less often, and after this long of quiet it closes the
+// device, so that neither the player nor the sound server wakes for silence.
+constexpr auto QuietInterval = std::chrono::milliseconds(100);
+constexpr auto RestAfter = std::chrono::seconds(1);
 // Chunks one channel may decode in one round, so one channel cannot starve another.
 constexpr int ChunksPerRound = 4;
 // The "no sound" clock mixes in blocks of this many output frames.
@@ -79,6 +83,8 @@ int Engine::Start(int device, int rate) {
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
     feederStop_ = false;
+    feederPoked_ = false;
+    resting_ = false;
     feeder_ = std::thread([this] { FeedLoop(); });
     started_ = true;
     return BASS_OK;
@@ -103,8 +109,9 @@ bool Engine::Shut() {
 
 void Engine::ReopenLostOutput() {
     std::unique_lock<std::mutex> guard(lock_);
-    // No output at all means an earlier attempt found no server: try again.
-    if (!started_ || noSound_ || (output_ && !output_->Lost())) return;
+    // No output at all means an earlier attempt found no server: try again (unless it
+    // rests while quiet: the feeder opens it again).
+    if (!started_ || noSound_ || resting_ || (output_ && !output_->Lost())) return;
     std::unique_ptr<SdlOutput> lost = std::move(output_);
     guard.unlock();
     // Closing and opening wait for the audio thread, whose callback takes the lock. Closing
@@ -114,6 +121,11 @@ void Engine::ReopenLostOutput() {
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate_, MixOutput, this, reason);
     if (!output) return;
     guard.lock();
+    if (output_ || !started_) {
+        guard.unlock();
+        output.reset();
+        return;
+    }
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
 }
@@ -204,6 +216,7 @@ void Engine::FeedLoop() {
     pthread_setname_np(pthread_self(), "veltra-feeder");
     std::vector<std::shared_ptr<Channel>> snapshot;
     std::unique_lock<std::mutex> guard(lock_);
+    auto quietSince = std::chrono::steady_clock::now();
     while (!feederStop_) {
         snapshot = channels_;
         guard.unlock();
@@ -214,8 +227,64 @@ void Engine::FeedLoop() {
         // A channel freed meanwhile is destroyed here, outside the lock.
         snapshot.clear();
         guard.lock();
-        feederWake_.wait_for(guard, FeedInterval, [this] { return feederStop_; });
+        const bool sounding = Sounding();
+        const auto now = std::chrono::steady_clock::now();
+        if (sounding) quietSince = now;
+        if (!sounding && output_ && !output_->Lost() && now - quietSince >= RestAfter) {
+            RestOutput(guard);
+        } else if (sounding && resting_) {
+            WakeOutput(guard);
+        }
+        if (feederStop_) break;
+        feederWake_.wait_for(guard, sounding ? FeedInterval : QuietInterval,
+                             [this] { return feederStop_ || feederPoked_; });
+        feederPoked_ = false;
     }
+}
+
+bool Engine::Sounding() const {
+    if (fadeOutFrames_ > 0) return true;
+    for (const auto& channel : channels_) {
+        if (channel->State() == Transport::Playing || channel->FadingOut()) return true;
+    }
+    return false;
+}
+
+void Engine::RestOutput(std::unique_lock<std::mutex>& guard) {
+    std::unique_ptr<SdlOutput> resting = std::move(output_);
+    resting_ = true;
+    // Closing waits for the callback, which takes the lock.
+    guard.unlock();
+    resting.reset();
+    guard.lock();
+}
+
+void Engine::WakeOutput(std::unique_lock<std::mutex>& guard) {
+    resting_ = false;
+    const int rate = rate_;
+    guard.unlock();
+    std::string reason;
+    // The same rate as before: the channels were made for it (SDL converts, should the
+    // server have changed its rate meanwhile).
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
+    guard.lock();
+    if (!output || output_ || !started_) {
+        // No server now: playing again tries anew, as after a lost device.
+        guard.unlock();
+        output.reset();
+        guard.lock();
+        return;
+    }
+    latencyFrames_ = output->LatencyFrames();
+    output_ = std::move(output);
+}
+
+void Engine::PokeFeeder() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        feederPoked_ = true;
+    }
+    feederWake_.notify_all();
 }
 
 void Engine::FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames) {

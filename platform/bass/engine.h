@@ -29,6 +29,9 @@ public:
     // Stays silent, to try again at the next call, while no output can be opened.
     void ReopenLostOutput();
 
+    // Without the lock: a channel was set playing; a resting device opens at once.
+    void PokeFeeder();
+
     // The engine lock: guards everything below and every channel's transport.
     std::mutex& Lock() { return lock_; }
 
@@ -60,6 +63,12 @@ private:
     static void MixOutput(void* user, float* out, size_t frames);
     void MixAll(float* out, size_t frames);
     void FeedLoop();
+    // With the lock held: whether anything is heard (a channel playing or fading out).
+    bool Sounding() const;
+    // With the lock held, released meanwhile: close the device while all is quiet, and
+    // open it again when sound comes.
+    void RestOutput(std::unique_lock<std::mutex>& guard);
+    void WakeOutput(std::unique_lock<std::mutex>& guard);
     void FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames);
 
     std::mutex lock_;
@@ -79,6 +88,8 @@ private:
     std::thread feeder_;
     std::condition_variable feederWake_;
     bool feederStop_ = false;
+    bool feederPoked_ = false;
+    bool resting_ = false;  // the device was closed because nothing sounded
 };
 
 // The one engine of the process.
