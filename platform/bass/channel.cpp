@@ -59,7 +59,7 @@ Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder
       exact_(decoder_->LengthIsExact()),
       ring_(2 * RingFramesFor(rate_, decodeAhead)),
       ringFrames_(RingFramesFor(rate_, decodeAhead)),
-      fadeInDone_(rampFrames_),
+      fadeInDone_(FadeInFrames()),
       fadeOut_(2 * rampFrames_),
       scratch_(2 * RenderFrames) {
     if (rate_ != outputRate_) resampler_.reset(NewResampler(rate_, outputRate_));
@@ -158,7 +158,8 @@ void Channel::Flush(uint64_t frame) {
     drainedFrames_ = 0;
     played_ = 0;
     // A sound that starts inside the music fades in; the music's own start is kept.
-    fadeInDone_ = frame > 0 ? 0 : rampFrames_;
+    // So does one that replaces a sound just cut.
+    fadeInDone_ = frame > 0 || fadeOutFrames_ > 0 ? 0 : FadeInFrames();
     if (resampler_) soxr_clear(resampler_.get());
 }
 
@@ -193,7 +194,15 @@ void Channel::SetState(Transport transport) {
     transport_ = transport;
 }
 
-float Channel::FadeInGain() const { return RampGain(fadeInDone_, rampFrames_); }
+// A fade-in waits half a fade before it rises: where it overlaps a fade-out, the two
+// together stay well under full gain while both change, so even two sines crossing
+// over never step more than either alone.
+size_t Channel::FadeInFrames() const { return rampFrames_ + rampFrames_ / 2; }
+
+float Channel::FadeInGain(size_t done) const {
+    const size_t wait = rampFrames_ / 2;
+    return done < wait ? 0.0f : RampGain(done - wait, rampFrames_);
+}
 
 bool Channel::Mix(float* out, size_t frames, bool accumulate) {
     // A fade-out still playing and the sound that replaced it (fading in) overlap: the
@@ -236,8 +245,7 @@ void Channel::FadeOut() {
     float* fading = scratch_.data();
     const size_t made = Render(fading, std::min(rampFrames_, RenderFrames));
     for (size_t i = 0; i < made; ++i) {
-        const float gain =
-            RampGain(fadeInDone_ + i, rampFrames_) * RampGain(rampFrames_ - i, rampFrames_);
+        const float gain = FadeInGain(fadeInDone_ + i) * RampGain(rampFrames_ - i, rampFrames_);
         if (i >= fadeOutFrames_) fadeOut_[2 * i] = fadeOut_[2 * i + 1] = 0.0f;
         fadeOut_[2 * i] += fading[2 * i] * gain;
         fadeOut_[2 * i + 1] += fading[2 * i + 1] * gain;
@@ -251,8 +259,8 @@ size_t Channel::MixSound(float* out, size_t frames, bool accumulate) {
         const size_t wanted = std::min(frames - done, RenderFrames);
         float* block = scratch_.data();
         const size_t made = Render(block, wanted);
-        for (size_t i = 0; i < made && fadeInDone_ < rampFrames_; ++i, ++fadeInDone_) {
-            const float gain = FadeInGain();
+        for (size_t i = 0; i < made && fadeInDone_ < FadeInFrames(); ++i, ++fadeInDone_) {
+            const float gain = FadeInGain(fadeInDone_);
             block[2 * i] *= gain;
             block[2 * i + 1] *= gain;
         }

@@ -27,10 +27,11 @@ constexpr size_t SpectrumFrames = 2048;
 // Frames decoded at a time.
 constexpr size_t ChunkFrames = 4096;
 // Sound that starts or ends anywhere but at the music's own start and end fades over
-// this long, so a cut never steps: faster than an ear follows, slower than a click.
-constexpr double RampSeconds = 0.005;
+// this long, so a cut never steps: too short to hear as a fade, and long enough that
+// even a full-scale 40 Hz tone changes faster than the fade does.
+constexpr double RampSeconds = 0.01;
 // Output frames a channel renders at a time before it adds them to the block.
-constexpr size_t RenderFrames = 1024;
+constexpr size_t RenderFrames = 2048;
 // A decoder that keeps failing is given up after this long of stalled output.
 constexpr double StallGiveUpSeconds = 2.0;
 
@@ -96,7 +97,8 @@ private:
     size_t RenderResampled(float* out, size_t frames);
     // Writes (or adds) the channel's own sound for the frames of out, with the fade-in.
     size_t MixSound(float* out, size_t frames, bool accumulate);
-    float FadeInGain() const;
+    size_t FadeInFrames() const;
+    float FadeInGain(size_t done) const;
     void RunDry(size_t outputFrames);
     void Flush(uint64_t frame);
     void PushStereo(const float* decoded, size_t frames);

@@ -187,7 +187,7 @@ TEST_P(Resampled, TheSoundAfterASeekIsTheChannelsSoundAtThatFrame) {
         const QWORD target = 54321;
         ASSERT_TRUE(BASS_ChannelSetPosition(handle, target * 2, BASS_POS_BYTE));
         ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
-        const size_t fade = static_cast<size_t>(0.01 * OutputRate());
+        const size_t fade = static_cast<size_t>(0.02 * OutputRate());
         std::vector<float> out = Render(fade + 256);
         for (size_t i = fade; i < fade + 256; ++i) {
             const double t =
@@ -236,5 +236,71 @@ TEST_P(Resampled, AModuleIsRenderedAtTheOutputRate) {
 
 INSTANTIATE_TEST_SUITE_P(OutputRates, Resampled, ::testing::Values(44100, 48000),
                          [](const auto& info) { return std::to_string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The largest change between two neighbouring output frames (left channel).
+float LargestStep(const std::vector<float>& stereo) {
+    float largest = 0;
+    for (size_t i = 2; i < stereo.size(); i += 2) {
+        largest = std::max(largest, std::abs(stereo[i] - stereo[i - 2]));
+    }
+    return largest;
+}
+
+TEST_P(Resampled, EveryCutFadesWithoutAStepLargerThanTheMusicsOwn) {
+    // A full-scale 440 Hz sine at 44.1 kHz, and one at 48 kHz that goes through the
+    // resampler unless the output runs at 48 kHz.
+    struct Cut {
+        const char* name;
+        std::function<void(DWORD)> act;
+        bool silentAfter;
+    };
+    const Cut cuts[] = {
+        {"stop", [](DWORD h) { BASS_ChannelStop(h); }, true},
+        {"pause", [](DWORD h) { BASS_ChannelPause(h); }, true},
+        {"free", [](DWORD h) { BASS_StreamFree(h); }, true},
+        {"seek",
+         [](DWORD h) {
+             BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 1.2345), BASS_POS_BYTE);
+         },
+         false},
+        {"restart", [](DWORD h) { BASS_ChannelPlay(h, 1); }, false},
+        {"pause and resume",
+         [](DWORD h) {
+             BASS_ChannelPause(h);
+             BASS_ChannelPlay(h, 0);
+         },
+         false},
+    };
+    for (int rate : {44100, 48000}) {
+        const double freq = 440;
+        // The sine's own largest step at the output rate.
+        const float own = static_cast<float>(2 * std::sin(std::numbers::pi * freq / OutputRate()));
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(std::string(cut.name) + " at " + std::to_string(rate));
+            DWORD handle = Stream("tone.wav", rate, 3.0, [=](double t) {
+                return std::sin(2 * std::numbers::pi * freq * t + 0.3);
+            });
+            ASSERT_NE(handle, 0u);
+            ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
+            std::vector<float> before = Render(12345);
+            cut.act(handle);
+            std::vector<float> after = Render(4096);
+            std::vector<float> across(before.end() - 64, before.end());
+            across.insert(across.end(), after.begin(), after.end());
+            EXPECT_LE(LargestStep(across), own * 1.01f);
+            EXPECT_GT(std::abs(after[0]), 0.0f) << "the sound does not stop dead";
+            if (cut.silentAfter) {
+                EXPECT_EQ(*std::max_element(after.begin() + 2048, after.end()), 0.0f);
+            } else {
+                EXPECT_GT(*std::max_element(after.begin() + 2048, after.end()), 0.9f);
+            }
+            BASS_StreamFree(handle);
+        }
+    }
+}
 
 }  // namespace

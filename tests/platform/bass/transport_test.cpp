@@ -129,7 +129,7 @@ TEST_F(Transport, SetPositionBeyondTheEndIsRefusedAndChangesNothing) {
 
 // Sound that starts inside the music fades in over a few milliseconds; from this
 // many frames on it is the music itself.
-constexpr size_t FadeFrames = 441;
+constexpr size_t FadeFrames = 882;
 
 TEST_F(Transport, SeekingAStreamLandsOnTheSampleAsked) {
     // The output after a seek to frame N is the sine at frame N, fading in from nothing
