@@ -18,7 +18,7 @@ int64_t WholeSeconds(QWORD bytes) {
 
 }  // namespace
 
-bool LoadMusic(const std::string& path, bool autoPlay) {
+bool LoadMusicQuietly(const std::string& path, bool autoPlay) {
     if (Channel != 0) {
         // One of the two fails, whichever kind the channel is.
         BASS_StreamFree(Channel);
@@ -26,12 +26,15 @@ bool LoadMusic(const std::string& path, bool autoPlay) {
     }
     Channel = BASS_StreamCreateFile(false, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
     if (Channel == 0) Channel = BASS_MusicLoad(false, path.c_str(), 0, 0, ModuleFlags, 0);
-    if (Channel == 0) {
-        dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
-        return false;
-    }
+    if (Channel == 0) return false;
     if (autoPlay) BASS_ChannelPlay(Channel, false);
     return true;
+}
+
+bool LoadMusic(const std::string& path, bool autoPlay) {
+    if (LoadMusicQuietly(path, autoPlay)) return true;
+    dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
+    return false;
 }
 
 TPlayState GetPlayState() {

@@ -10,6 +10,8 @@
 // Replaces Channel with the file opened as a stream, else as a module; starts it
 // when autoPlay is set. Shows "Can't load file" and leaves Channel 0 on failure.
 bool LoadMusic(const std::string& path, bool autoPlay);
+// LoadMusic without the message when the file cannot be loaded.
+bool LoadMusicQuietly(const std::string& path, bool autoPlay);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();

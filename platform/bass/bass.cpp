@@ -139,7 +139,6 @@ DWORD BASS_GetVersion() { return 0x02040000; }
 int BASS_ErrorGetCode() { return lastError; }
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid) {
-    (void)flags;
     (void)win;
     (void)clsid;
     if (device < -1 || device > 1) return Fail(BASS_ERROR_DEVICE, No);
@@ -147,7 +146,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* c
     if (freq > static_cast<DWORD>(MaxRate) || rate < MinRate) {
         return Fail(BASS_ERROR_ILLPARAM, No);
     }
-    int error = TheEngine().Start(device, rate);
+    int error = TheEngine().Start(device, rate, (flags & BASS_DEVICE_QUIET) == 0);
     if (error != BASS_OK) return Fail(error, No);
     return Succeed(Yes);
 }

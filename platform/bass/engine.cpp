@@ -52,7 +52,7 @@ Engine& TheEngine() {
 
 Engine::~Engine() { Shut(); }
 
-int Engine::Start(int device, int rate) {
+int Engine::Start(int device, int rate, bool report) {
     std::unique_lock<std::mutex> guard(lock_);
     if (started_) return BASS_ERROR_ALREADY;
     noSound_ = device == 0;
@@ -74,7 +74,7 @@ int Engine::Start(int device, int rate) {
     // The rate asked for is only a preference: the output runs at the server's rate.
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(0, MixOutput, this, reason);
     if (!output) {
-        ReportNoOutput(reason);
+        if (report) ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
     guard.lock();

@@ -20,8 +20,9 @@ public:
     ~Engine();
 
     // Opens the output: device 0 is "no sound", anything else the default device.
-    // Returns a BASS_ERROR_* code (BASS_OK on success).
-    int Start(int device, int rate);
+    // Returns a BASS_ERROR_* code (BASS_OK on success); report: say on standard error
+    // why no output could be opened.
+    int Start(int device, int rate, bool report = true);
     // Closes the output and frees every channel; false when it was not started.
     bool Shut();
     // Without the lock: when the device was lost (the sound server ended), closes it and
