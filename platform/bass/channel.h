@@ -22,7 +22,7 @@ enum class Transport { Stopped, Playing, Paused };
 
 // Frames of the sound heard that stay in a channel's ring, for the spectrum window and
 // the output delay.
-constexpr size_t HistoryFrames = 8192;
+constexpr size_t HistoryFrames = 16384;
 constexpr size_t SpectrumFrames = 2048;
 // Frames decoded at a time.
 constexpr size_t ChunkFrames = 4096;

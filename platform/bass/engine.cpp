@@ -15,7 +15,7 @@ namespace bass {
 namespace {
 
 // The feeder looks at every channel this often; a ring holds far more than that.
-constexpr auto FeedInterval = std::chrono::milliseconds(10);
+constexpr auto FeedInterval = std::chrono::milliseconds(20);
 // While nothing sounds it looks less often, and after this long of quiet it closes the
 // device, so that neither the player nor the sound server wakes for silence.
 constexpr auto QuietInterval = std::chrono::milliseconds(100);

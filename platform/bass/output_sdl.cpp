@@ -20,9 +20,9 @@ void AudioCallback(void* user, Uint8* stream, int length) {
                   static_cast<size_t>(length) / (2 * sizeof(float)));
 }
 
-// About 45 ms of sound a buffer: the player and the sound server wake some 20 times a
+// About 90 ms of sound a buffer: the player and the sound server wake a dozen times a
 // second, and the positions count the buffer, so the spectrum still follows the beat.
-constexpr double BufferSeconds = 0.04;
+constexpr double BufferSeconds = 0.08;
 
 Uint16 BufferFramesFor(int rate) {
     Uint16 frames = 256;
