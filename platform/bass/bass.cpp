@@ -261,6 +261,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
     }
     if (resumed) {
+        engine.WakeOutput();
         engine.PokeFeeder();
         return Succeed(Yes);
     }
@@ -278,6 +279,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         std::lock_guard<std::mutex> guard(engine.Lock());
         channel->SetState(Transport::Playing);
     }
+    engine.WakeOutput();
     engine.PokeFeeder();
     return Succeed(Yes);
 }

@@ -70,21 +70,34 @@ int Engine::Start(int device, int rate, bool report) {
     }
     guard.unlock();
     // The callback takes the lock, so the device is opened without it.
+    std::lock_guard<std::mutex> opening(deviceLock_);
     std::string reason;
-    // The rate asked for is only a preference: the output runs at the server's rate.
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(0, MixOutput, this, reason);
-    if (!output) {
+    if (!SdlOutput::StartAudio(reason)) {
         if (report) ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
-    guard.lock();
+    // The device itself opens when something plays, so that its first buffer holds the
+    // first sound rather than silence queued ahead of it (closing a device waits for
+    // the server, some 100-200 ms). Only when no output is listed at all is it tried
+    // here, for the reason it cannot open.
+    std::unique_ptr<SdlOutput> output;
+    if (!SdlOutput::OutputListed()) {
+        output = SdlOutput::Open(0, MixOutput, this, reason);
+        if (!output) {
+            SdlOutput::EndAudio();
+            if (report) ReportNoOutput(reason);
+            return BASS_ERROR_DRIVER;
+        }
+    }
     // The sound server's own rate: nothing converts the sound a second time.
-    rate_ = output->Rate();
-    latencyFrames_ = output->LatencyFrames();
+    const int serverRate = output ? output->Rate() : SdlOutput::ServerRate(rate);
+    guard.lock();
+    rate_ = serverRate;
+    latencyFrames_ = SdlOutput::LatencyFramesFor(serverRate);
+    resting_ = output == nullptr;
     output_ = std::move(output);
     feederStop_ = false;
     feederPoked_ = false;
-    resting_ = false;
     feeder_ = std::thread([this] { FeedLoop(); });
     started_ = true;
     return BASS_OK;
@@ -94,38 +107,45 @@ bool Engine::Shut() {
     std::unique_lock<std::mutex> guard(lock_);
     if (!started_) return false;
     started_ = false;
-    std::unique_ptr<SdlOutput> output = std::move(output_);
     std::vector<std::shared_ptr<Channel>> channels;
     channels.swap(channels_);
     feederStop_ = true;
+    const bool device = !noSound_;
     guard.unlock();
     feederWake_.notify_all();
-    // Closing the device waits for its callback; joining waits for the last decode.
-    output.reset();
+    // Joining waits for the last decode and for a device the feeder is opening.
     if (feeder_.joinable()) feeder_.join();
+    if (device) {
+        std::lock_guard<std::mutex> deviceGuard(deviceLock_);
+        guard.lock();
+        std::unique_ptr<SdlOutput> output = std::move(output_);
+        guard.unlock();
+        // Closing the device waits for its callback, which takes the lock.
+        output.reset();
+        SdlOutput::EndAudio();
+    }
     channels.clear();
     return true;
 }
 
 void Engine::ReopenLostOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
     std::unique_lock<std::mutex> guard(lock_);
     // No output at all means an earlier attempt found no server: try again (unless it
     // rests while quiet: the feeder opens it again).
     if (!started_ || noSound_ || resting_ || (output_ && !output_->Lost())) return;
     std::unique_ptr<SdlOutput> lost = std::move(output_);
+    const int rate = rate_;
     guard.unlock();
-    // Closing and opening wait for the audio thread, whose callback takes the lock. Closing
-    // the last device also drops SDL's dead connection to the old server.
+    // Closing and opening wait for the audio thread, whose callback takes the lock.
+    // Starting SDL's audio again drops its dead connection to the old server.
     lost.reset();
+    SdlOutput::EndAudio();
     std::string reason;
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate_, MixOutput, this, reason);
+    if (!SdlOutput::StartAudio(reason)) return;
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
     if (!output) return;
     guard.lock();
-    if (output_ || !started_) {
-        guard.unlock();
-        output.reset();
-        return;
-    }
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
 }
@@ -231,9 +251,9 @@ void Engine::FeedLoop() {
         const auto now = std::chrono::steady_clock::now();
         if (sounding) quietSince = now;
         if (!sounding && output_ && !output_->Lost() && now - quietSince >= RestAfter) {
-            RestOutput(guard);
-        } else if (sounding && resting_) {
-            WakeOutput(guard);
+            guard.unlock();
+            RestOutput();
+            guard.lock();
         }
         if (feederStop_) break;
         feederWake_.wait_for(guard, sounding ? FeedInterval : QuietInterval,
@@ -250,31 +270,32 @@ bool Engine::Sounding() const {
     return false;
 }
 
-void Engine::RestOutput(std::unique_lock<std::mutex>& guard) {
+void Engine::RestOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    // Something may have started while the device lock was awaited.
+    if (Sounding() || !output_) return;
     std::unique_ptr<SdlOutput> resting = std::move(output_);
     resting_ = true;
     // Closing waits for the callback, which takes the lock.
     guard.unlock();
     resting.reset();
-    guard.lock();
 }
 
-void Engine::WakeOutput(std::unique_lock<std::mutex>& guard) {
+void Engine::WakeOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!resting_ || !Sounding()) return;
     resting_ = false;
     const int rate = rate_;
     guard.unlock();
     std::string reason;
     // The same rate as before: the channels were made for it (SDL converts, should the
-    // server have changed its rate meanwhile).
+    // server have changed its rate meanwhile). No server now: playing again tries
+    // anew, as after a lost device.
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
+    if (!output) return;
     guard.lock();
-    if (!output || output_ || !started_) {
-        // No server now: playing again tries anew, as after a lost device.
-        guard.unlock();
-        output.reset();
-        guard.lock();
-        return;
-    }
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
 }

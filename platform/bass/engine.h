@@ -30,7 +30,9 @@ public:
     // Stays silent, to try again at the next call, while no output can be opened.
     void ReopenLostOutput();
 
-    // Without the lock: a channel was set playing; a resting device opens at once.
+    // Without the lock, after a channel was set playing: the resting device opens again
+    // (here, so that its first buffer holds the sound), and the feeder decodes for it.
+    void WakeOutput();
     void PokeFeeder();
 
     // The engine lock: guards everything below and every channel's transport.
@@ -66,13 +68,14 @@ private:
     void FeedLoop();
     // With the lock held: whether anything is heard (a channel playing or fading out).
     bool Sounding() const;
-    // With the lock held, released meanwhile: close the device while all is quiet, and
-    // open it again when sound comes.
-    void RestOutput(std::unique_lock<std::mutex>& guard);
-    void WakeOutput(std::unique_lock<std::mutex>& guard);
+    // Without the lock: closes the device while all is quiet.
+    void RestOutput();
     void FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames);
 
     std::mutex lock_;
+    // Held while a device is opened or closed (never by the output thread), so that
+    // only one thread at a time works SDL's audio; taken before lock_.
+    std::mutex deviceLock_;
     bool started_ = false;
     bool noSound_ = false;
     int rate_ = 44100;
