@@ -67,8 +67,8 @@ std::vector<float> OurMix(const std::string& path, bool module, size_t frames) {
 // Signal-to-noise ratio of out against reference in every window with sound in it:
 // the worst window, the worst 5 % and the median, in dB.
 bench::TSpread WindowSnr(const std::vector<float>& out, const std::vector<float>& reference,
-                         double& worstTwentieth) {
-    const size_t window = static_cast<size_t>(WindowSeconds * OutputRate) * 2;
+                         double& worstTwentieth, int rate = OutputRate) {
+    const size_t window = static_cast<size_t>(WindowSeconds * rate) * 2;
     std::vector<double> snrs;
     // The first and last windows hold the edges of the file, which no two converters
     // treat alike.
@@ -135,6 +135,119 @@ void MixQuality(const std::string& dir) {
     }
     const std::vector<float> ref = ReadRawFloats(raw);
     SnrRow("module", OurMix(module, true, ref.size() / 2), ref);
+}
+
+std::string Output(const std::string& command) {
+    std::string said;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
+        pclose(pipe);
+    }
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+    return said;
+}
+
+// Records seconds of the sink's monitor at rate while file plays on the default output.
+std::vector<float> RecordPlaying(const std::string& file, const std::string& sink, int rate,
+                                 double seconds) {
+    FILE* recorder =
+        popen(("parec -d " + sink + ".monitor --format=float32le --rate=" + std::to_string(rate) +
+               " --channels=2 --raw 2>/dev/null")
+                  .c_str(),
+              "r");
+    if (!recorder) return {};
+    std::vector<float> recording(static_cast<size_t>(seconds * rate) * 2);
+    // Flowing first, so that the sound's start is in the recording.
+    std::vector<float> lead(static_cast<size_t>(rate / 2) * 2);
+    if (fread(lead.data(), sizeof(float), lead.size(), recorder) != lead.size()) recording.clear();
+    DWORD handle = BASS_StreamCreateFile(0, file.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    BASS_ChannelPlay(handle, 0);
+    recording.resize(fread(recording.data(), sizeof(float), recording.size(), recorder));
+    BASS_StreamFree(handle);
+    pclose(recorder);
+    return recording;
+}
+
+// The recording moved so that it lines up with reference: by the first loud sample of
+// the right channel (pink noise, which starts at once), then by the best correlation
+// close to it.
+std::vector<float> Aligned(const std::vector<float>& recording,
+                           const std::vector<float>& reference) {
+    auto onset = [](const std::vector<float>& v) {
+        for (size_t i = 1; i < v.size(); i += 2) {
+            if (std::abs(v[i]) > 0.05f) return static_cast<long>(i / 2);
+        }
+        return -1L;
+    };
+    const long a = onset(recording), b = onset(reference);
+    if (a < 0 || b < 0) return {};
+    long best = a - b;
+    double bestScore = -1e30;
+    for (long lag = a - b - 256; lag <= a - b + 256; ++lag) {
+        double score = 0;
+        for (long i = b; i < b + 8192 && 2 * (i + lag) + 1 < static_cast<long>(recording.size()) &&
+                         2 * i + 1 < static_cast<long>(reference.size());
+             ++i) {
+            if (i + lag < 0) continue;
+            score += recording[2 * (i + lag)] * reference[2 * i] +
+                     recording[2 * (i + lag) + 1] * reference[2 * i + 1];
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    if (best < 0) return {};
+    return std::vector<float>(recording.begin() + 2 * best, recording.end());
+}
+
+void EndToEnd(const std::string& dir) {
+    // The goal: within 3 dB of the 16-bit path's own limit (the reference rounded to
+    // 16 bits); a file at the sink's rate comes through unchanged.
+    bench::Header("audio library: end to end through the null sink, against sox rate -v");
+    const std::string before = Output("pactl get-default-sink");
+    if (before.empty()) {
+        bench::Row("end-to-end SNR", "n/a (no private sound server)", "", false);
+        return;
+    }
+    for (int sinkRate : {44100, 48000}) {
+        const std::string sink = "bench" + std::to_string(sinkRate);
+        const std::string module = Output("pactl load-module module-null-sink sink_name=" + sink +
+                                          " rate=" + std::to_string(sinkRate) +
+                                          " sink_properties=device.description=" + sink);
+        Output("pactl set-default-sink " + sink);
+        if (!BASS_Init(-1, OutputRate, 0, 0, nullptr)) continue;
+        for (int rate : {44100, 48000, 22050}) {
+            const std::string file = dir + "/e2e" + std::to_string(rate) + ".wav";
+            const std::string reference = dir + "/e2e-reference.wav";
+            const std::string name =
+                std::to_string(rate) + " Hz stream, sink at " + std::to_string(sinkRate) + " Hz";
+            if (!WriteStream(file, rate) ||
+                !Shell("sox " + file + " -e floating-point -b 32 " + reference + " rate -v " +
+                       std::to_string(sinkRate) + " 2>/dev/null")) {
+                bench::Row(name + ": end-to-end SNR", "n/a (sox failed)", "", false);
+                continue;
+            }
+            const std::vector<float> ref = ReadFloats(reference);
+            const std::vector<float> heard = Aligned(RecordPlaying(file, sink, sinkRate, 8.0), ref);
+            // What the sink's 16-bit samples allow at best: the reference itself rounded.
+            std::vector<float> rounded(ref.size());
+            for (size_t i = 0; i < ref.size(); ++i) rounded[i] = std::round(ref[i] * 32768) / 32768;
+            double twentieth = 0, floor = 0;
+            const bench::TSpread snr = WindowSnr(heard, ref, twentieth, sinkRate);
+            WindowSnr(rounded, ref, floor, sinkRate);
+            const std::string value =
+                bench::Show(twentieth, 1) + " (median " + bench::Show(snr.Median, 1) + ")";
+            bench::Row(name + ": worst 5 % window SNR (dB)", value,
+                       ">= " + bench::Show(std::min(floor, 150.0) - 3, 1),
+                       twentieth >= std::min(floor, 150.0) - 3);
+        }
+        BASS_Free();
+        Output("pactl set-default-sink " + before);
+        Output("pactl unload-module " + module);
+    }
 }
 
 // CPU seconds (user + system) of a process, or of one of its threads.
@@ -286,6 +399,7 @@ int main() {
         std::filesystem::temp_directory_path() / ("veltra-sound-bench." + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     MixQuality(dir);
+    EndToEnd(dir);
     PlaybackCost(dir);
     std::filesystem::remove_all(dir);
     return 0;

@@ -124,6 +124,22 @@ BOOL FreeChannel(DWORD handle, int kind) {
     return Succeed(Yes);
 }
 
+// A device that opens pulls several buffers at once: the channel is decoded that far
+// ahead before it starts, so that its start never runs dry.
+void DecodeForStart(Channel& channel) {
+    Engine& engine = TheEngine();
+    size_t wanted = 0;
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (engine.NoSound()) return;
+        wanted = channel.InputFor(4 * static_cast<size_t>(engine.LatencyFrames()));
+    }
+    while (channel.FillOnce(engine.Lock())) {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (channel.Buffered() >= wanted) return;
+    }
+}
+
 // Moves the channel to frame and decodes ahead from there.
 bool MoveTo(Channel& channel, uint64_t frame) {
     Engine& engine = TheEngine();
@@ -261,6 +277,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
     }
     if (resumed) {
+        DecodeForStart(*channel);
         engine.WakeOutput();
         engine.PokeFeeder();
         return Succeed(Yes);
@@ -275,6 +292,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
         }
     }
     if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
+    DecodeForStart(*channel);
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         channel->SetState(Transport::Playing);
