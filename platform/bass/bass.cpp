@@ -320,7 +320,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
     {
         std::lock_guard<std::mutex> guard(TheEngine().Lock());
         if (channel->State() == Transport::Stopped) return Succeed(Yes);
-        heard = channel->HeardFrame();
+        heard = channel->HeardFrame(TheEngine().FramesSinceMix());
         channel->FadeOut();
         channel->SetState(Transport::Stopped);
     }
@@ -351,7 +351,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     if (!channel) return BadQword;
     if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, BadQword);
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
-    return Succeed(channel->HeardFrame() * FrameBytes(*channel));
+    return Succeed(channel->HeardFrame(TheEngine().FramesSinceMix()) * FrameBytes(*channel));
 }
 
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
@@ -400,7 +400,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     {
         std::lock_guard<std::mutex> guard(TheEngine().Lock());
         silent = channel->State() == Transport::Stopped;
-        if (!silent) channel->HeardWindow(samples);
+        if (!silent) channel->HeardWindow(samples, TheEngine().FramesSinceMix());
     }
     if (silent) {
         std::fill(magnitudes, magnitudes + bass::FftBins, 0.0f);

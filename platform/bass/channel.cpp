@@ -163,7 +163,7 @@ void Channel::Flush(uint64_t frame) {
     if (resampler_) soxr_clear(resampler_.get());
 }
 
-uint64_t Channel::HeardFrame() const {
+uint64_t Channel::HeardFrame(size_t sinceMix) const {
     // At the end everything taken from the ring was heard.
     if (reachedEnd_) return std::min(std::max(consumed_, base_), std::max(length_, base_));
     size_t lagOut = latencyFrames_;
@@ -173,7 +173,8 @@ uint64_t Channel::HeardFrame() const {
     // The output frames made since the reposition, less those still on their way to
     // the ear, at the channel's rate; the resampler's own delay does not count, since
     // its first output frame is the reposition's frame.
-    const uint64_t heardOut = played_ > lagOut ? played_ - lagOut : 0;
+    const uint64_t ahead = transport_ == Transport::Playing ? std::min(sinceMix, lagOut) : 0;
+    const uint64_t heardOut = played_ + ahead > lagOut ? played_ + ahead - lagOut : 0;
     uint64_t heard = base_ + heardOut * static_cast<uint64_t>(rate_) / outputRate_;
     // Never further back than the ring remembers, never beyond what was taken from it.
     const uint64_t reach = HistoryFrames - SpectrumFrames;
@@ -345,8 +346,8 @@ void Channel::RunDry(size_t outputFrames) {
     }
 }
 
-void Channel::HeardWindow(float* samples) const {
-    const uint64_t heard = HeardFrame();
+void Channel::HeardWindow(float* samples, size_t sinceMix) const {
+    const uint64_t heard = HeardFrame(sinceMix);
     for (size_t i = 0; i < SpectrumFrames; ++i) {
         // Frame heard - SpectrumFrames + i; nothing was heard before the last reposition.
         const uint64_t back = SpectrumFrames - i;

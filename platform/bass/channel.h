@@ -70,7 +70,9 @@ public:
     bool FadingOut() const { return fadeOutFrames_ > 0; }
     bool Stalled() const { return transport_ == Transport::Playing && stalled_; }
     // The frame being heard now: the output buffer still holds what came before it.
-    uint64_t HeardFrame() const;
+    // sinceMix: output frames the device has played since the mixer's last block (the
+    // position moves on between blocks, as the sound does).
+    uint64_t HeardFrame(size_t sinceMix = 0) const;
     // Decoded frames waiting (at the channel's rate).
     size_t Buffered() const { return ringCount_; }
     // Decoded frames that make frames of output, with what the resampler holds back.
@@ -81,7 +83,7 @@ public:
     // fading out.
     bool Mix(float* out, size_t frames, bool accumulate);
     // The last SpectrumFrames mono samples heard, oldest first.
-    void HeardWindow(float* samples) const;
+    void HeardWindow(float* samples, size_t sinceMix = 0) const;
 
 private:
     enum class Feed { Flowing, Ended, Failing };

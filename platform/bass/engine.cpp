@@ -96,6 +96,7 @@ int Engine::Start(int device, int rate, bool report) {
     latencyFrames_ = SdlOutput::LatencyFramesFor(serverRate);
     resting_ = output == nullptr;
     output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
     feederStop_ = false;
     feederPoked_ = false;
     feeder_ = std::thread([this] { FeedLoop(); });
@@ -148,6 +149,7 @@ void Engine::ReopenLostOutput() {
     guard.lock();
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
 }
 
 void Engine::SetOutputRunning(bool running) {
@@ -161,6 +163,14 @@ void Engine::SetOutputRunning(bool running) {
             channel->SetState(Transport::Paused);
         }
     }
+}
+
+size_t Engine::FramesSinceMix() const {
+    if (noSound_ || !output_ || lastMixFrames_ == 0) return 0;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastMix_;
+    const double frames = since.count() * rate_;
+    return frames >= static_cast<double>(lastMixFrames_) ? lastMixFrames_
+                                                         : static_cast<size_t>(frames);
 }
 
 uint32_t Engine::NewHandle() {
@@ -204,6 +214,8 @@ void Engine::MixOutput(void* user, float* out, size_t frames) {
     auto* engine = static_cast<Engine*>(user);
     std::lock_guard<std::mutex> guard(engine->lock_);
     engine->MixAll(out, frames);
+    engine->lastMix_ = std::chrono::steady_clock::now();
+    engine->lastMixFrames_ = frames;
 }
 
 void Engine::MixAll(float* out, size_t frames) {
@@ -298,6 +310,7 @@ void Engine::WakeOutput() {
     guard.lock();
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
 }
 
 void Engine::PokeFeeder() {

@@ -3,6 +3,7 @@
 // and the master gain.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     int Rate() const { return rate_; }
     int LatencyFrames() const { return latencyFrames_; }
     float Volume() const { return volume_; }
+    // Output frames the device has played since the last block was mixed (0 for "no
+    // sound" and while the device rests), at most one block.
+    size_t FramesSinceMix() const;
     void SetVolume(float volume) { volume_ = volume; }
     bool OutputRunning() const { return outputRunning_; }
     // Stops or restarts the whole output; stopping pauses every playing channel.
@@ -84,6 +88,8 @@ private:
     bool outputRunning_ = true;
     uint32_t lastHandle_ = 0;
     double carriedFrames_ = 0.0;
+    std::chrono::steady_clock::time_point lastMix_{};
+    size_t lastMixFrames_ = 0;
     std::vector<std::shared_ptr<Channel>> channels_;
     std::vector<float> fadeOut_;  // fading sound of freed channels, stereo
     size_t fadeOutFrames_ = 0;
