@@ -15,10 +15,10 @@ double Seconds(QWORD bytes) {
     return seconds < 0 ? 0 : seconds;
 }
 
-// LoadMusic's steps on a file (what: its path) or on bytes in memory; name is what
-// standard error calls it when neither loader takes it.
-bool LoadMusicFrom(bool memory, const void* what, size_t size, const std::string& name,
-                   bool autoPlay) {
+// Replaces Channel with the music opened as a stream, else as a module: a file (what:
+// its path) or bytes in memory. On failure each loader's reason is kept.
+bool OpenMusic(bool memory, const void* what, size_t size, bool autoPlay, std::string& streamReason,
+               std::string& moduleReason) {
     if (Channel != 0) {
         // One of the two fails, whichever kind the channel is.
         BASS_StreamFree(Channel);
@@ -27,16 +27,26 @@ bool LoadMusicFrom(bool memory, const void* what, size_t size, const std::string
     const BOOL mem = memory ? 1 : 0;
     Channel = BASS_StreamCreateFile(mem, what, 0, size, BASS_STREAM_PRESCAN);
     if (Channel == 0) {
-        const std::string streamReason = BassErrorReason();
+        streamReason = BassErrorReason();
         Channel = BASS_MusicLoad(mem, what, 0, static_cast<DWORD>(size), ModuleFlags, 0);
         if (Channel == 0) {
-            dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR,
-                                LoadFailureDetail(name, streamReason, BassErrorReason()));
+            moduleReason = BassErrorReason();
             return false;
         }
     }
     if (autoPlay) BASS_ChannelPlay(Channel, false);
     return true;
+}
+
+// OpenMusic with "Can't load file" on failure; name is what standard error calls the
+// music then.
+bool LoadMusicFrom(bool memory, const void* what, size_t size, const std::string& name,
+                   bool autoPlay) {
+    std::string streamReason, moduleReason;
+    if (OpenMusic(memory, what, size, autoPlay, streamReason, moduleReason)) return true;
+    dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR,
+                        LoadFailureDetail(name, streamReason, moduleReason));
+    return false;
 }
 
 }  // namespace
@@ -51,6 +61,11 @@ std::string LoadFailureDetail(const std::string& path, const std::string& stream
 
 bool LoadMusic(const std::string& path, bool autoPlay) {
     return LoadMusicFrom(false, path.c_str(), 0, path, autoPlay);
+}
+
+bool LoadMusicQuietly(const std::string& path, bool autoPlay) {
+    std::string streamReason, moduleReason;
+    return OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason);
 }
 
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay) {

@@ -142,6 +142,34 @@ void ShutdownWithoutDisplay() {
     AudioStarted = false;
 }
 
+namespace {
+
+// Music that plays at start-up starts before the window and its textures are made,
+// which takes a few hundred milliseconds with software OpenGL. Nothing is reported here:
+// what fails is tried again, and reported, at its usual place in RunProgram.
+bool StartMusicEarly() {
+    // Names from the command line are loaded by the play queue, in its place.
+    if (!StartupNames.empty()) return false;
+    if (Settings.FileName.empty() || !(Settings.AutoPlay && Settings.EnableSound)) return false;
+    if (!BASS_Init(-1, 44100, BASS_DEVICE_QUIET, 0, nullptr)) return false;
+    SavedVolume = BASS_GetVolume();
+    SetMusicVolume(Settings.VolumeMusic);
+    if (LoadMusicQuietly(Settings.FileName, true)) return true;
+    BASS_Free();
+    return false;
+}
+
+// The window could not be made after all: the early music ends without a sound left.
+void StopMusicEarly() {
+    BASS_Stop();
+    BASS_StreamFree(Channel);
+    BASS_MusicFree(Channel);
+    Channel = 0;
+    BASS_Free();
+}
+
+}  // namespace
+
 bool RunProgram() {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox(
@@ -150,9 +178,13 @@ bool RunProgram() {
         return false;
     }
     Fullscreen = false;
+    const bool playingEarly = StartMusicEarly();
     CaptureDesktopMode();
-    if (!CreateMainWindow()) return false;
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+    if (!CreateMainWindow()) {
+        if (playingEarly) StopMusicEarly();
+        return false;
+    }
+    if (!playingEarly && !BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);
         DestroyMainWindow();
         return false;
@@ -160,9 +192,12 @@ bool RunProgram() {
     SetUpOpenDialog();
     AudioStarted = true;
     SaveSpeakerMute();
-    SavedVolume = BASS_GetVolume();
-    SetMusicVolume(Settings.VolumeMusic);
-    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty())
+    if (!playingEarly) {
+        SavedVolume = BASS_GetVolume();
+        SetMusicVolume(Settings.VolumeMusic);
+    }
+    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty() &&
+        Channel == 0)
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
     BeginListening();
 

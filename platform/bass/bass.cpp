@@ -159,6 +159,22 @@ BOOL FreeChannel(DWORD handle, int kind) {
     return Succeed(Yes);
 }
 
+// A device that opens pulls several buffers at once: the channel is decoded that far
+// ahead before it starts, so that its start never runs dry.
+void DecodeForStart(Channel& channel) {
+    Engine& engine = TheEngine();
+    size_t wanted = 0;
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (engine.NoSound()) return;
+        wanted = channel.InputFor(4 * static_cast<size_t>(engine.LatencyFrames()));
+    }
+    while (channel.FillOnce(engine.Lock())) {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (channel.Buffered() >= wanted) return;
+    }
+}
+
 // Moves the channel to frame and decodes ahead from there.
 bool MoveTo(Channel& channel, uint64_t frame) {
     Engine& engine = TheEngine();
@@ -176,7 +192,6 @@ int BASS_ErrorGetCode() { return lastError; }
 const char* BassErrorReason() { return lastReason.c_str(); }
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid) {
-    (void)flags;
     (void)win;
     (void)clsid;
     if (device < -1 || device > 1) return Fail(BASS_ERROR_DEVICE, No);
@@ -184,7 +199,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* c
     if (freq > static_cast<DWORD>(MaxRate) || rate < MinRate) {
         return Fail(BASS_ERROR_ILLPARAM, No);
     }
-    int error = TheEngine().Start(device, rate);
+    int error = TheEngine().Start(device, rate, (flags & BASS_DEVICE_QUIET) == 0);
     if (error != BASS_OK) return Fail(error, No);
     return Succeed(Yes);
 }
@@ -293,21 +308,39 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     Engine& engine = TheEngine();
     engine.ReopenLostOutput();
     bool fromStart = restart != 0;
+    bool resumed = false;
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.OutputRunning()) return Fail(BASS_ERROR_START, No);
         if (!fromStart && channel->State() != Transport::Stopped) {
             // Playing: nothing to do; paused: resume where it paused.
             channel->SetState(Transport::Playing);
-            return Succeed(Yes);
+            resumed = true;
         }
+    }
+    if (resumed) {
+        DecodeForStart(*channel);
+        engine.WakeOutput();
+        engine.PokeFeeder();
+        return Succeed(Yes);
+    }
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
         // A channel that played to its end starts again.
         if (channel->State() == Transport::Stopped && channel->ReachedEnd()) fromStart = true;
-        if (fromStart) channel->SetState(Transport::Stopped);
+        if (fromStart) {
+            channel->FadeOut();
+            channel->SetState(Transport::Stopped);
+        }
     }
     if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
-    std::lock_guard<std::mutex> guard(engine.Lock());
-    channel->SetState(Transport::Playing);
+    DecodeForStart(*channel);
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        channel->SetState(Transport::Playing);
+    }
+    engine.WakeOutput();
+    engine.PokeFeeder();
     return Succeed(Yes);
 }
 
@@ -317,6 +350,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
     if (channel->State() == Transport::Paused) return Fail(BASS_ERROR_ALREADY, No);
     if (channel->State() == Transport::Stopped) return Fail(BASS_ERROR_NOPLAY, No);
+    channel->FadeOut();
     channel->SetState(Transport::Paused);
     return Succeed(Yes);
 }
@@ -328,7 +362,8 @@ BOOL BASS_ChannelStop(DWORD handle) {
     {
         std::lock_guard<std::mutex> guard(TheEngine().Lock());
         if (channel->State() == Transport::Stopped) return Succeed(Yes);
-        heard = channel->HeardFrame();
+        heard = channel->HeardFrame(TheEngine().FramesSinceMix());
+        channel->FadeOut();
         channel->SetState(Transport::Stopped);
     }
     // What was decoded beyond the frame heard is dropped, so playing on resumes at
@@ -359,7 +394,7 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     if (!channel) return BadQword;
     if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, BadQword);
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
-    return Succeed(channel->HeardFrame() * FrameBytes(*channel));
+    return Succeed(channel->HeardFrame(TheEngine().FramesSinceMix()) * FrameBytes(*channel));
 }
 
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
@@ -408,7 +443,7 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     {
         std::lock_guard<std::mutex> guard(TheEngine().Lock());
         silent = channel->State() == Transport::Stopped;
-        if (!silent) channel->HeardWindow(samples);
+        if (!silent) channel->HeardWindow(samples, TheEngine().FramesSinceMix());
     }
     if (silent) {
         std::fill(magnitudes, magnitudes + bass::FftBins, 0.0f);

@@ -24,6 +24,10 @@ constexpr DWORD BASS_MUSIC_PRESCAN = 0x20000;
 constexpr DWORD BASS_MUSIC_POSRESET = 0x8000;
 constexpr DWORD BASS_MUSIC_RAMPS = 0x400;
 
+// BASS_Init: a device that cannot be opened is not reported on standard error (our
+// own flag; the caller tries again, and reports, later).
+constexpr DWORD BASS_DEVICE_QUIET = 0x80000000;
+
 // Position modes.
 constexpr DWORD BASS_POS_BYTE = 0;
 

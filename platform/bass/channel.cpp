@@ -1,8 +1,11 @@
 #include "platform/bass/channel.h"
 
+#include <soxr.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <numbers>
 
 namespace bass {
 namespace {
@@ -14,7 +17,31 @@ size_t RingFramesFor(int rate, bool decodeAhead) {
     return std::max<size_t>(8 * ChunkFrames, static_cast<size_t>(rate) / 2) + HistoryFrames;
 }
 
+// libsoxr at its high quality (20-bit, flat to 91 % of the band), one thread, floats in
+// and out: nothing audible is lost and nothing above the output's half rate folds back.
+soxr* NewResampler(int from, int to) {
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_t resampler = soxr_create(from, to, 2, &error, &io, &quality, &runtime);
+    return error == nullptr ? resampler : nullptr;
+}
+
+// A raised cosine from 0 to 1 over length frames: its slope is gentlest where the
+// sound is loudest, so the fade never steps more than the music itself.
+float RampGain(size_t done, size_t length) {
+    if (done >= length) return 1.0f;
+    return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(done) /
+                                                   static_cast<double>(length)));
+}
+
+// Input frames the resampler may hold back: more than its filter spans at any ratio.
+constexpr size_t ResamplerReserve = 2048;
+
 }  // namespace
+
+void Channel::ResamplerDeleter::operator()(soxr* resampler) const { soxr_delete(resampler); }
 
 Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder, int outputRate,
                  int latencyFrames, bool decodeAhead)
@@ -23,14 +50,20 @@ Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder
       rate_(decoder->Rate()),
       channels_(decoder->Channels()),
       length_(decoder->Length()),
-      step_(static_cast<double>(decoder->Rate()) / outputRate),
+      outputRate_(outputRate),
       latencyFrames_(static_cast<size_t>(std::max(0, latencyFrames))),
       stallGiveUp_(static_cast<size_t>(StallGiveUpSeconds * outputRate)),
+      rampFrames_(std::max<size_t>(64, static_cast<size_t>(RampSeconds * outputRate))),
       decoder_(std::move(decoder)),
       decoded_(channels_ == 2 ? 0 : ChunkFrames * static_cast<size_t>(channels_)),
       exact_(decoder_->LengthIsExact()),
       ring_(2 * RingFramesFor(rate_, decodeAhead)),
-      ringFrames_(RingFramesFor(rate_, decodeAhead)) {}
+      ringFrames_(RingFramesFor(rate_, decodeAhead)),
+      fadeInDone_(FadeInFrames()),
+      fadeOut_(2 * rampFrames_),
+      scratch_(2 * RenderFrames) {
+    if (rate_ != outputRate_) resampler_.reset(NewResampler(rate_, outputRate_));
+}
 
 bool Channel::FillOnce(std::mutex& engine) {
     std::lock_guard<std::mutex> decodeGuard(decodeLock_);
@@ -108,6 +141,7 @@ bool Channel::Reposition(uint64_t frame, std::mutex& engine) {
     if (!decoder_->Seek(frame)) return false;
     decodedFrame_ = frame;
     std::lock_guard<std::mutex> guard(engine);
+    FadeOut();
     Flush(frame);
     return true;
 }
@@ -122,36 +156,65 @@ void Channel::Flush(uint64_t frame) {
     feed_ = Feed::Flowing;
     stalledFrames_ = 0;
     drainedFrames_ = 0;
-    frac_ = 0.0;
-    primed_ = false;
+    played_ = 0;
+    // A sound that starts inside the music fades in; the music's own start is kept.
+    // So does one that replaces a sound just cut.
+    fadeInDone_ = frame > 0 || fadeOutFrames_ > 0 ? 0 : FadeInFrames();
+    if (resampler_) soxr_clear(resampler_.get());
 }
 
-uint64_t Channel::HeardFrame() const {
+uint64_t Channel::HeardFrame(size_t sinceMix) const {
+    // At the end everything taken from the ring was heard.
+    if (reachedEnd_) return std::min(std::max(consumed_, base_), std::max(length_, base_));
     size_t lagOut = latencyFrames_;
     if (feed_ == Feed::Ended && ringCount_ == 0) {
         lagOut = drainedFrames_ >= lagOut ? 0 : lagOut - drainedFrames_;
     }
-    uint64_t lag = static_cast<uint64_t>(std::llround(static_cast<double>(lagOut) * step_));
-    lag = std::min<uint64_t>(lag, HistoryFrames - SpectrumFrames);
-    uint64_t heard = consumed_ > base_ + lag ? consumed_ - lag : base_;
+    // The output frames made since the reposition, less those still on their way to
+    // the ear, at the channel's rate; the resampler's own delay does not count, since
+    // its first output frame is the reposition's frame.
+    const uint64_t ahead = transport_ == Transport::Playing ? std::min(sinceMix, lagOut) : 0;
+    const uint64_t heardOut = played_ + ahead > lagOut ? played_ + ahead - lagOut : 0;
+    uint64_t heard = base_ + heardOut * static_cast<uint64_t>(rate_) / outputRate_;
+    // Never further back than the ring remembers, never beyond what was taken from it.
+    const uint64_t reach = HistoryFrames - SpectrumFrames;
+    if (consumed_ > base_ + reach) heard = std::max(heard, consumed_ - reach);
+    heard = std::min(heard, consumed_);
     return std::min(heard, std::max(length_, base_));
 }
 
-bool Channel::Pop(float& left, float& right) {
-    if (ringCount_ == 0) return false;
-    const float* frame = ring_.data() + 2 * ringRead_;
-    left = frame[0];
-    right = frame[1];
-    ++consumed_;
-    ringRead_ = ringRead_ + 1 == ringFrames_ ? 0 : ringRead_ + 1;
-    --ringCount_;
-    return true;
+size_t Channel::InputFor(size_t outputFrames) const {
+    // Two frames more than the block needs, or the resampler's whole filter.
+    const size_t extra = resampler_ ? ResamplerReserve : 2;
+    const double frames = std::ceil(static_cast<double>(outputFrames) * rate_ / outputRate_);
+    return static_cast<size_t>(frames) + extra;
+}
+
+void Channel::SetState(Transport transport) {
+    if (transport == Transport::Playing && transport_ == Transport::Paused) fadeInDone_ = 0;
+    transport_ = transport;
+}
+
+// A fade-in waits half a fade before it rises: where it overlaps a fade-out, the two
+// together stay well under full gain while both change, so even two sines crossing
+// over never step more than either alone.
+size_t Channel::FadeInFrames() const { return rampFrames_ + rampFrames_ / 2; }
+
+float Channel::FadeInGain(size_t done) const {
+    const size_t wait = rampFrames_ / 2;
+    return done < wait ? 0.0f : RampGain(done - wait, rampFrames_);
 }
 
 bool Channel::Mix(float* out, size_t frames, bool accumulate) {
-    if (transport_ != Transport::Playing) return false;
-    const size_t mixed =
-        step_ == 1.0 ? MixSameRate(out, frames, accumulate) : MixResampled(out, frames, accumulate);
+    // A fade-out still playing and the sound that replaced it (fading in) overlap: the
+    // position runs on as if the cut took no time.
+    const size_t fading = TakeFadeOut(out, frames, accumulate);
+    if (fading > 0 && !accumulate) {
+        std::fill(out + 2 * fading, out + 2 * frames, 0.0f);
+        accumulate = true;
+    }
+    if (transport_ != Transport::Playing) return fading > 0;
+    const size_t mixed = MixSound(out, frames, accumulate);
     if (mixed < frames) {
         if (!accumulate) std::fill(out + 2 * mixed, out + 2 * frames, 0.0f);
         RunDry(frames - mixed);
@@ -162,18 +225,70 @@ bool Channel::Mix(float* out, size_t frames, bool accumulate) {
     return true;
 }
 
-size_t Channel::MixSameRate(float* out, size_t frames, bool accumulate) {
+size_t Channel::TakeFadeOut(float* out, size_t frames, bool accumulate) {
+    const size_t count = std::min(frames, fadeOutFrames_);
+    if (count == 0) return 0;
+    const float* source = fadeOut_.data();
+    if (accumulate) {
+        for (size_t j = 0; j < 2 * count; ++j) out[j] += source[j];
+    } else {
+        std::copy(source, source + 2 * count, out);
+    }
+    std::copy(fadeOut_.begin() + 2 * count, fadeOut_.begin() + 2 * fadeOutFrames_,
+              fadeOut_.begin());
+    fadeOutFrames_ -= count;
+    return count;
+}
+
+void Channel::FadeOut() {
+    if (transport_ != Transport::Playing) return;
+    // The sound about to be cut, fading out on top of any fade-out still playing.
+    float* fading = scratch_.data();
+    const size_t made = Render(fading, std::min(rampFrames_, RenderFrames));
+    for (size_t i = 0; i < made; ++i) {
+        const float gain = FadeInGain(fadeInDone_ + i) * RampGain(rampFrames_ - i, rampFrames_);
+        if (i >= fadeOutFrames_) fadeOut_[2 * i] = fadeOut_[2 * i + 1] = 0.0f;
+        fadeOut_[2 * i] += fading[2 * i] * gain;
+        fadeOut_[2 * i + 1] += fading[2 * i + 1] * gain;
+    }
+    fadeOutFrames_ = std::max(fadeOutFrames_, made);
+}
+
+size_t Channel::MixSound(float* out, size_t frames, bool accumulate) {
+    size_t done = 0;
+    while (done < frames) {
+        const size_t wanted = std::min(frames - done, RenderFrames);
+        float* block = scratch_.data();
+        const size_t made = Render(block, wanted);
+        for (size_t i = 0; i < made && fadeInDone_ < FadeInFrames(); ++i, ++fadeInDone_) {
+            const float gain = FadeInGain(fadeInDone_);
+            block[2 * i] *= gain;
+            block[2 * i + 1] *= gain;
+        }
+        float* target = out + 2 * done;
+        if (accumulate) {
+            for (size_t j = 0; j < 2 * made; ++j) target[j] += block[j];
+        } else {
+            std::copy(block, block + 2 * made, target);
+        }
+        played_ += made;
+        done += made;
+        if (made < wanted) break;
+    }
+    return done;
+}
+
+size_t Channel::Render(float* out, size_t frames) {
+    return resampler_ ? RenderResampled(out, frames) : RenderSameRate(out, frames);
+}
+
+size_t Channel::RenderSameRate(float* out, size_t frames) {
     size_t done = 0;
     while (done < frames && ringCount_ > 0) {
         // One contiguous run of the ring at a time, so the loops stay simple and fast.
         const size_t run = std::min({frames - done, ringCount_, ringFrames_ - ringRead_});
         const float* source = ring_.data() + 2 * ringRead_;
-        float* target = out + 2 * done;
-        if (accumulate) {
-            for (size_t j = 0; j < 2 * run; ++j) target[j] += source[j];
-        } else {
-            std::copy(source, source + 2 * run, target);
-        }
+        std::copy(source, source + 2 * run, out + 2 * done);
         consumed_ += run;
         ringRead_ = (ringRead_ + run) % ringFrames_;
         ringCount_ -= run;
@@ -182,33 +297,35 @@ size_t Channel::MixSameRate(float* out, size_t frames, bool accumulate) {
     return done;
 }
 
-// Linear interpolation between the two channel frames around each output instant.
-size_t Channel::MixResampled(float* out, size_t frames, bool accumulate) {
-    if (!primed_) {
-        if (ringCount_ < 2) return 0;
-        Pop(current_[0], current_[1]);
-        Pop(next_[0], next_[1]);
-        primed_ = true;
-    }
-    for (size_t i = 0; i < frames; ++i) {
-        const float t = static_cast<float>(frac_);
-        const float left = current_[0] + (next_[0] - current_[0]) * t;
-        const float right = current_[1] + (next_[1] - current_[1]) * t;
-        out[2 * i] = accumulate ? out[2 * i] + left : left;
-        out[2 * i + 1] = accumulate ? out[2 * i + 1] + right : right;
-        frac_ += step_;
-        while (frac_ >= 1.0) {
-            current_[0] = next_[0];
-            current_[1] = next_[1];
-            if (!Pop(next_[0], next_[1])) {
-                frac_ = 0.0;
-                primed_ = false;
-                return i + 1;
-            }
-            frac_ -= 1.0;
+size_t Channel::RenderResampled(float* out, size_t frames) {
+    soxr* resampler = resampler_.get();
+    const double step = static_cast<double>(rate_) / outputRate_;
+    size_t done = 0;
+    while (done < frames) {
+        size_t made = 0;
+        if (ringCount_ == 0) {
+            if (feed_ != Feed::Ended) break;
+            // The decoder ended: what the filter still holds comes out.
+            soxr_process(resampler, nullptr, 0, nullptr, out + 2 * done, frames - done, &made);
+            done += made;
+            if (made == 0) break;
+            continue;
         }
+        // No more input than this block needs, so the frames taken stay close to the
+        // frames heard (the ring's history covers the difference).
+        const size_t run = std::min(ringCount_, ringFrames_ - ringRead_);
+        const size_t needed = static_cast<size_t>(std::ceil((frames - done) * step)) + 1;
+        const size_t given = std::min(run, std::max<size_t>(needed, 32));
+        size_t taken = 0;
+        soxr_process(resampler, ring_.data() + 2 * ringRead_, given, &taken, out + 2 * done,
+                     frames - done, &made);
+        consumed_ += taken;
+        ringRead_ = (ringRead_ + taken) % ringFrames_;
+        ringCount_ -= taken;
+        done += made;
+        if (taken == 0 && made == 0) break;
     }
-    return frames;
+    return done;
 }
 
 void Channel::RunDry(size_t outputFrames) {
@@ -229,8 +346,8 @@ void Channel::RunDry(size_t outputFrames) {
     }
 }
 
-void Channel::HeardWindow(float* samples) const {
-    const uint64_t heard = HeardFrame();
+void Channel::HeardWindow(float* samples, size_t sinceMix) const {
+    const uint64_t heard = HeardFrame(sinceMix);
     for (size_t i = 0; i < SpectrumFrames; ++i) {
         // Frame heard - SpectrumFrames + i; nothing was heard before the last reposition.
         const uint64_t back = SpectrumFrames - i;

@@ -15,7 +15,11 @@ namespace bass {
 namespace {
 
 // The feeder looks at every channel this often; a ring holds far more than that.
-constexpr auto FeedInterval = std::chrono::milliseconds(10);
+constexpr auto FeedInterval = std::chrono::milliseconds(20);
+// While nothing sounds it looks less often, and after this long of quiet it closes the
+// device, so that neither the player nor the sound server wakes for silence.
+constexpr auto QuietInterval = std::chrono::milliseconds(100);
+constexpr auto RestAfter = std::chrono::seconds(1);
 // Chunks one channel may decode in one round, so one channel cannot starve another.
 constexpr int ChunksPerRound = 4;
 // The "no sound" clock mixes in blocks of this many output frames.
@@ -48,7 +52,7 @@ Engine& TheEngine() {
 
 Engine::~Engine() { Shut(); }
 
-int Engine::Start(int device, int rate) {
+int Engine::Start(int device, int rate, bool report) {
     std::unique_lock<std::mutex> guard(lock_);
     if (started_) return BASS_ERROR_ALREADY;
     noSound_ = device == 0;
@@ -57,22 +61,44 @@ int Engine::Start(int device, int rate) {
     outputRunning_ = true;
     latencyFrames_ = 0;
     carriedFrames_ = 0.0;
+    fadeOutFrames_ = 0;
+    // Room for the fade-out of freed channels at the highest rate.
+    fadeOut_.assign(2 * static_cast<size_t>(RampSeconds * 192000 + 64), 0.0f);
     if (noSound_) {
         started_ = true;
         return BASS_OK;
     }
     guard.unlock();
     // The callback takes the lock, so the device is opened without it.
+    std::lock_guard<std::mutex> opening(deviceLock_);
     std::string reason;
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
-    if (!output) {
-        ReportNoOutput(reason);
+    if (!SdlOutput::StartAudio(reason)) {
+        if (report) ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
+    // The device itself opens when something plays, so that its first buffer holds the
+    // first sound rather than silence queued ahead of it (closing a device waits for
+    // the server, some 100-200 ms). Only when no output is listed at all is it tried
+    // here, for the reason it cannot open.
+    std::unique_ptr<SdlOutput> output;
+    if (!SdlOutput::OutputListed()) {
+        output = SdlOutput::Open(0, MixOutput, this, reason);
+        if (!output) {
+            SdlOutput::EndAudio();
+            if (report) ReportNoOutput(reason);
+            return BASS_ERROR_DRIVER;
+        }
+    }
+    // The sound server's own rate: nothing converts the sound a second time.
+    const int serverRate = output ? output->Rate() : SdlOutput::ServerRate(rate);
     guard.lock();
-    latencyFrames_ = output->LatencyFrames();
+    rate_ = serverRate;
+    latencyFrames_ = SdlOutput::LatencyFramesFor(serverRate);
+    resting_ = output == nullptr;
     output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
     feederStop_ = false;
+    feederPoked_ = false;
     feeder_ = std::thread([this] { FeedLoop(); });
     started_ = true;
     return BASS_OK;
@@ -82,34 +108,48 @@ bool Engine::Shut() {
     std::unique_lock<std::mutex> guard(lock_);
     if (!started_) return false;
     started_ = false;
-    std::unique_ptr<SdlOutput> output = std::move(output_);
     std::vector<std::shared_ptr<Channel>> channels;
     channels.swap(channels_);
     feederStop_ = true;
+    const bool device = !noSound_;
     guard.unlock();
     feederWake_.notify_all();
-    // Closing the device waits for its callback; joining waits for the last decode.
-    output.reset();
+    // Joining waits for the last decode and for a device the feeder is opening.
     if (feeder_.joinable()) feeder_.join();
+    if (device) {
+        std::lock_guard<std::mutex> deviceGuard(deviceLock_);
+        guard.lock();
+        std::unique_ptr<SdlOutput> output = std::move(output_);
+        guard.unlock();
+        // Closing the device waits for its callback, which takes the lock.
+        output.reset();
+        SdlOutput::EndAudio();
+    }
     channels.clear();
     return true;
 }
 
 void Engine::ReopenLostOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
     std::unique_lock<std::mutex> guard(lock_);
-    // No output at all means an earlier attempt found no server: try again.
-    if (!started_ || noSound_ || (output_ && !output_->Lost())) return;
+    // No output at all means an earlier attempt found no server: try again (unless it
+    // rests while quiet: the feeder opens it again).
+    if (!started_ || noSound_ || resting_ || (output_ && !output_->Lost())) return;
     std::unique_ptr<SdlOutput> lost = std::move(output_);
+    const int rate = rate_;
     guard.unlock();
-    // Closing and opening wait for the audio thread, whose callback takes the lock. Closing
-    // the last device also drops SDL's dead connection to the old server.
+    // Closing and opening wait for the audio thread, whose callback takes the lock.
+    // Starting SDL's audio again drops its dead connection to the old server.
     lost.reset();
+    SdlOutput::EndAudio();
     std::string reason;
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate_, MixOutput, this, reason);
+    if (!SdlOutput::StartAudio(reason)) return;
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
     if (!output) return;
     guard.lock();
     latencyFrames_ = output->LatencyFrames();
     output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
 }
 
 void Engine::SetOutputRunning(bool running) {
@@ -118,9 +158,19 @@ void Engine::SetOutputRunning(bool running) {
     outputRunning_ = running;
     if (!running) {
         for (auto& channel : channels_) {
-            if (channel->State() == Transport::Playing) channel->SetState(Transport::Paused);
+            if (channel->State() != Transport::Playing) continue;
+            channel->FadeOut();
+            channel->SetState(Transport::Paused);
         }
     }
+}
+
+size_t Engine::FramesSinceMix() const {
+    if (noSound_ || !output_ || lastMixFrames_ == 0) return 0;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastMix_;
+    const double frames = since.count() * rate_;
+    return frames >= static_cast<double>(lastMixFrames_) ? lastMixFrames_
+                                                         : static_cast<size_t>(frames);
 }
 
 uint32_t Engine::NewHandle() {
@@ -145,6 +195,15 @@ std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
     if (found == channels_.end()) return nullptr;
     std::shared_ptr<Channel> channel = std::move(*found);
     channels_.erase(found);
+    // Its sound fades out on the engine's own account: the channel itself is dropped
+    // by the caller, never on the output thread.
+    channel->FadeOut();
+    std::vector<float> fading(fadeOut_.size());
+    const size_t frames = channel->TakeFadeOut(fading.data(), fading.size() / 2, false);
+    if (frames > fadeOutFrames_)
+        std::fill(fadeOut_.begin() + 2 * fadeOutFrames_, fadeOut_.begin() + 2 * frames, 0.0f);
+    for (size_t i = 0; i < 2 * frames; ++i) fadeOut_[i] += fading[i];
+    fadeOutFrames_ = std::max(fadeOutFrames_, frames);
     return channel;
 }
 
@@ -155,14 +214,24 @@ void Engine::MixOutput(void* user, float* out, size_t frames) {
     auto* engine = static_cast<Engine*>(user);
     std::lock_guard<std::mutex> guard(engine->lock_);
     engine->MixAll(out, frames);
+    engine->lastMix_ = std::chrono::steady_clock::now();
+    engine->lastMixFrames_ = frames;
 }
 
 void Engine::MixAll(float* out, size_t frames) {
     // The first playing channel writes the block, the others add to it: no separate
     // clearing pass over the block.
+    // A stopped output has no channel playing; fade-outs still end their sound.
     bool written = false;
-    if (outputRunning_) {
-        for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
+    for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
+    if (fadeOutFrames_ > 0) {
+        const size_t count = std::min(frames, fadeOutFrames_);
+        if (!written) std::fill(out, out + 2 * frames, 0.0f);
+        for (size_t i = 0; i < 2 * count; ++i) out[i] += fadeOut_[i];
+        std::copy(fadeOut_.begin() + 2 * count, fadeOut_.begin() + 2 * fadeOutFrames_,
+                  fadeOut_.begin());
+        fadeOutFrames_ -= count;
+        written = true;
     }
     if (!written) {
         std::fill(out, out + 2 * frames, 0.0f);
@@ -179,6 +248,7 @@ void Engine::FeedLoop() {
     pthread_setname_np(pthread_self(), "veltra-feeder");
     std::vector<std::shared_ptr<Channel>> snapshot;
     std::unique_lock<std::mutex> guard(lock_);
+    auto quietSince = std::chrono::steady_clock::now();
     while (!feederStop_) {
         snapshot = channels_;
         guard.unlock();
@@ -189,19 +259,75 @@ void Engine::FeedLoop() {
         // A channel freed meanwhile is destroyed here, outside the lock.
         snapshot.clear();
         guard.lock();
-        feederWake_.wait_for(guard, FeedInterval, [this] { return feederStop_; });
+        const bool sounding = Sounding();
+        const auto now = std::chrono::steady_clock::now();
+        if (sounding) quietSince = now;
+        if (!sounding && output_ && !output_->Lost() && now - quietSince >= RestAfter) {
+            guard.unlock();
+            RestOutput();
+            guard.lock();
+        }
+        if (feederStop_) break;
+        feederWake_.wait_for(guard, sounding ? FeedInterval : QuietInterval,
+                             [this] { return feederStop_ || feederPoked_; });
+        feederPoked_ = false;
     }
 }
 
+bool Engine::Sounding() const {
+    if (fadeOutFrames_ > 0) return true;
+    for (const auto& channel : channels_) {
+        if (channel->State() == Transport::Playing || channel->FadingOut()) return true;
+    }
+    return false;
+}
+
+void Engine::RestOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    // Something may have started while the device lock was awaited.
+    if (Sounding() || !output_) return;
+    std::unique_ptr<SdlOutput> resting = std::move(output_);
+    resting_ = true;
+    // Closing waits for the callback, which takes the lock.
+    guard.unlock();
+    resting.reset();
+}
+
+void Engine::WakeOutput() {
+    std::lock_guard<std::mutex> device(deviceLock_);
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!resting_ || !Sounding()) return;
+    resting_ = false;
+    const int rate = rate_;
+    guard.unlock();
+    std::string reason;
+    // The same rate as before: the channels were made for it (SDL converts, should the
+    // server have changed its rate meanwhile). No server now: playing again tries
+    // anew, as after a lost device.
+    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
+    if (!output) return;
+    guard.lock();
+    latencyFrames_ = output->LatencyFrames();
+    output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
+}
+
+void Engine::PokeFeeder() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        feederPoked_ = true;
+    }
+    feederWake_.notify_all();
+}
+
 void Engine::FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames) {
-    // Two frames more than the block needs: the resampler looks one frame ahead.
-    const double needed =
-        std::ceil(static_cast<double>(outputFrames) * channel->Rate() / rate_) + 2;
+    const size_t needed = channel->InputFor(outputFrames);
     while (true) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (channel->State() != Transport::Playing) return;
-            if (static_cast<double>(channel->Buffered()) >= needed) return;
+            if (channel->Buffered() >= needed) return;
         }
         if (!channel->FillOnce(lock_)) return;
     }

@@ -3,6 +3,7 @@
 // and the master gain.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -20,14 +21,20 @@ public:
     ~Engine();
 
     // Opens the output: device 0 is "no sound", anything else the default device.
-    // Returns a BASS_ERROR_* code (BASS_OK on success).
-    int Start(int device, int rate);
+    // Returns a BASS_ERROR_* code (BASS_OK on success); report: say on standard error
+    // why no output could be opened.
+    int Start(int device, int rate, bool report = true);
     // Closes the output and frees every channel; false when it was not started.
     bool Shut();
     // Without the lock: when the device was lost (the sound server ended), closes it and
     // opens the default output again, so that playing after the server is back is heard.
     // Stays silent, to try again at the next call, while no output can be opened.
     void ReopenLostOutput();
+
+    // Without the lock, after a channel was set playing: the resting device opens again
+    // (here, so that its first buffer holds the sound), and the feeder decodes for it.
+    void WakeOutput();
+    void PokeFeeder();
 
     // The engine lock: guards everything below and every channel's transport.
     std::mutex& Lock() { return lock_; }
@@ -38,6 +45,9 @@ public:
     int Rate() const { return rate_; }
     int LatencyFrames() const { return latencyFrames_; }
     float Volume() const { return volume_; }
+    // Output frames the device has played since the last block was mixed (0 for "no
+    // sound" and while the device rests), at most one block.
+    size_t FramesSinceMix() const;
     void SetVolume(float volume) { volume_ = volume; }
     bool OutputRunning() const { return outputRunning_; }
     // Stops or restarts the whole output; stopping pauses every playing channel.
@@ -45,7 +55,8 @@ public:
     uint32_t NewHandle();
     void Add(std::shared_ptr<Channel> channel);
     std::shared_ptr<Channel> Find(uint32_t handle) const;
-    // Takes the channel out of the table; the caller drops it after unlocking.
+    // Takes the channel out of the table, its sound fading out; the caller drops it
+    // after unlocking.
     std::shared_ptr<Channel> Remove(uint32_t handle);
 
     // --- Without the lock. "No sound" only: plays frames of output on the calling
@@ -59,9 +70,16 @@ private:
     static void MixOutput(void* user, float* out, size_t frames);
     void MixAll(float* out, size_t frames);
     void FeedLoop();
+    // With the lock held: whether anything is heard (a channel playing or fading out).
+    bool Sounding() const;
+    // Without the lock: closes the device while all is quiet.
+    void RestOutput();
     void FillForBlock(const std::shared_ptr<Channel>& channel, size_t outputFrames);
 
     std::mutex lock_;
+    // Held while a device is opened or closed (never by the output thread), so that
+    // only one thread at a time works SDL's audio; taken before lock_.
+    std::mutex deviceLock_;
     bool started_ = false;
     bool noSound_ = false;
     int rate_ = 44100;
@@ -70,12 +88,18 @@ private:
     bool outputRunning_ = true;
     uint32_t lastHandle_ = 0;
     double carriedFrames_ = 0.0;
+    std::chrono::steady_clock::time_point lastMix_{};
+    size_t lastMixFrames_ = 0;
     std::vector<std::shared_ptr<Channel>> channels_;
+    std::vector<float> fadeOut_;  // fading sound of freed channels, stereo
+    size_t fadeOutFrames_ = 0;
 
     std::unique_ptr<SdlOutput> output_;
     std::thread feeder_;
     std::condition_variable feederWake_;
     bool feederStop_ = false;
+    bool feederPoked_ = false;
+    bool resting_ = false;  // the device was closed because nothing sounded
 };
 
 // The one engine of the process.

@@ -13,7 +13,19 @@ using MixFunction = void (*)(void* user, float* out, size_t frames);
 
 class SdlOutput {
 public:
-    // Opens the default output at rate and starts it (silence until mix adds sound).
+    // SDL's audio part, around every Open: started and ended on one thread, never while
+    // another thread opens or closes a device. A server that went away leaves it dead:
+    // ending and starting it again connects anew.
+    static bool StartAudio(std::string& reason);
+    static void EndAudio();
+    // With the audio started: the rate the sound server itself runs at (SDL 2.24 and
+    // later tell it), else wanted; whether any output is listed at all (none: no
+    // server and no card); the frames between the mixer and the ear at a rate.
+    static int ServerRate(int wanted);
+    static bool OutputListed();
+    static int LatencyFramesFor(int rate);
+    // Opens the default output at rate (0: the sound server's own rate) and starts it
+    // (silence until mix adds sound).
     // On failure returns nothing and puts the reason in reason.
     static std::unique_ptr<SdlOutput> Open(int rate, MixFunction mix, void* user,
                                            std::string& reason);

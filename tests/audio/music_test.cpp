@@ -184,6 +184,8 @@ TEST_F(Music, OnlyTheNewMusicIsHeardAfterASecondLoad) {
     for (int i = 0; i < 10; ++i) module = std::max(module, LoudestOfNextTenth());
     ASSERT_GT(module, 0.05f) << "the module is heard";
     ASSERT_TRUE(LoadMusic(Tone("second.wav"), false));
+    // The module's sound fades out over a few milliseconds rather than clicking.
+    BassNoSoundRender(nullptr, 882);
     EXPECT_EQ(LoudestOfNextTenth(), 0.0f) << "the module fell silent; the tone waits";
     ASSERT_TRUE(LoadMusic(Tone("third.wav"), true));
     EXPECT_GT(LoudestOfNextTenth(), 0.5f) << "the new tone is heard";

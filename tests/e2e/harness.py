@@ -243,6 +243,47 @@ class Recording:
         return max(abs(min(self.samples)), abs(max(self.samples))) / 32768.0
 
 
+class Recorder:
+    """A recording of the sink's monitor running alongside the test (Session.start_recording)."""
+
+    def __init__(self, session, process):
+        self.session = session
+        self.process = process
+        self.data = bytearray()
+
+    def _read(self, until_bytes, deadline):
+        stream = self.process.popen.stdout
+        while len(self.data) < until_bytes:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Timeout("the recording of the sink did not come in time")
+            ready, _, _ = select.select([stream], [], [], left)
+            chunk = os.read(stream.fileno(), 65536) if ready else b""
+            if ready and not chunk:
+                raise AssertionError("the recorder stopped early")
+            self.data += chunk
+
+    def wait_for(self, seconds):
+        """Waits until seconds of sound (counted from the start) were recorded."""
+        self._read(int(seconds * RATE) * CHANNELS * 2,
+                   time.monotonic() + (seconds + 20) * TIMEOUT_SCALE)
+
+    def finish(self, seconds):
+        """Records up to seconds in all, ends the recorder and returns the Recording."""
+        try:
+            self.wait_for(seconds)
+        finally:
+            self.process.stop(grace=1.0)
+            self.process.popen.stdout.close()
+            self.session.processes.remove(self.process)
+        data = bytes(self.data[:int(seconds * RATE) * CHANNELS * 2])
+        samples = array.array("h")
+        samples.frombytes(data[:len(data) // 2 * 2])
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return Recording(samples)
+
+
 class Result:
     """How a run of the program ended."""
 
@@ -730,6 +771,15 @@ class Session:
         if sys.byteorder != "little":
             samples.byteswap()
         return Recording(samples)
+
+    def start_recording(self):
+        """Starts recording what the sink plays while the test goes on; the Recorder's wait_for
+        waits until some seconds were recorded, its finish ends the recording."""
+        self._require_audio()
+        recorder = self._spawn([
+            "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--rate={RATE}",
+            f"--channels={CHANNELS}", "--raw", "--latency-msec=20"], stdout=subprocess.PIPE)
+        return Recorder(self, recorder)
 
     def wait_for_sound(self, threshold=0.01, timeout=30, chunk=0.25):
         """Records short pieces until one has an RMS above threshold; returns that piece."""

@@ -1,5 +1,6 @@
 // The real output (device -1) against the private sound server of the test run, and
 // a device that cannot be opened.
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +16,23 @@ bool Eventually(Condition condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// What a command of the sound server's tools prints (pactl against the test's server).
+std::string Pactl(const std::string& arguments) {
+    const std::string command = "pactl " + arguments;
+    std::string said;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
+        pclose(pipe);
+    }
+    return said;
+}
+
+bool OurStreamIsConnected() {
+    return Pactl("list sink-inputs").find("Veltra") != std::string::npos;
 }
 
 class Output : public ::testing::Test {
@@ -100,6 +118,49 @@ TEST_F(Output, TransportCallsRaceTheOutputThreadSafely) {
     EXPECT_TRUE(BASS_MusicFree(music));
     EXPECT_FALSE(BASS_ChannelPlay(music, 0));
     EXPECT_TRUE(BASS_StreamFree(stream));
+}
+
+TEST_F(Output, TheDeviceClosesWhileNothingPlaysAndOpensAgainOnPlay) {
+    std::string path = dir.File("tone.wav");
+    ASSERT_TRUE(fixtures::WriteTone(path, 5.0, 440));
+    DWORD handle = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+    ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
+    ASSERT_TRUE(Eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > 0; }));
+    EXPECT_TRUE(OurStreamIsConnected());
+    ASSERT_TRUE(BASS_ChannelPause(handle));
+    const QWORD paused = BASS_ChannelGetPosition(handle, BASS_POS_BYTE);
+    EXPECT_TRUE(Eventually([] { return !OurStreamIsConnected(); })) << "the server rests too";
+    EXPECT_EQ(BASS_ChannelGetPosition(handle, BASS_POS_BYTE), paused);
+    ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
+    EXPECT_TRUE(
+        Eventually([&] { return BASS_ChannelGetPosition(handle, BASS_POS_BYTE) > paused; }));
+    EXPECT_TRUE(OurStreamIsConnected());
+}
+
+TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
+    const std::string before = Pactl("get-default-sink");
+    ASSERT_FALSE(before.empty());
+    for (int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        const std::string sink = "rate" + std::to_string(rate);
+        // SDL tells sinks apart by their descriptions.
+        const std::string module =
+            Pactl("load-module module-null-sink sink_name=" + sink +
+                  " rate=" + std::to_string(rate) + " sink_properties=device.description=" + sink);
+        ASSERT_FALSE(module.empty());
+        Pactl("set-default-sink " + sink);
+        ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode();
+        // A module is rendered at the output's rate, so its bytes tell that rate.
+        TempDir dir;
+        const std::string xm = dir.File("beat.xm");
+        ASSERT_TRUE(fixtures::WriteModule(xm));
+        DWORD music = BASS_MusicLoad(0, xm.c_str(), 0, 0, 0x28400, 0);
+        ASSERT_NE(music, 0u);
+        EXPECT_EQ(BASS_ChannelSeconds2Bytes(music, 1.0), static_cast<QWORD>(rate) * 4);
+        EXPECT_TRUE(BASS_Free());
+        Pactl("set-default-sink " + before);
+        Pactl("unload-module " + module);
+    }
 }
 
 TEST(OutputFailure, AnOutputThatCannotOpenFailsInitWithTheReasonOnStandardError) {

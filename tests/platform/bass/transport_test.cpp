@@ -127,18 +127,28 @@ TEST_F(Transport, SetPositionBeyondTheEndIsRefusedAndChangesNothing) {
     EXPECT_EQ(BASS_ChannelGetPosition(handle, 1), static_cast<QWORD>(-1));
 }
 
+// Sound that starts inside the music fades in over a few milliseconds; from this
+// many frames on it is the music itself.
+constexpr size_t FadeFrames = 882;
+
 TEST_F(Transport, SeekingAStreamLandsOnTheSampleAsked) {
-    // The output after a seek to frame N is the sine at frame N.
+    // The output after a seek to frame N is the sine at frame N, fading in from nothing
+    // so that the start does not click.
     const uint64_t frame = 77777;
     ASSERT_TRUE(BASS_ChannelSetPosition(handle, frame * 4, BASS_POS_BYTE));
     ASSERT_TRUE(BASS_ChannelPlay(handle, 0));
-    std::vector<float> out(2 * 64);
-    ASSERT_EQ(BassNoSoundRender(out.data(), 64), 64u);
-    for (size_t i = 0; i < 64; ++i) {
+    std::vector<float> out(2 * (FadeFrames + 64));
+    ASSERT_EQ(BassNoSoundRender(out.data(), FadeFrames + 64), FadeFrames + 64);
+    for (size_t i = 0; i < FadeFrames + 64; ++i) {
         const double expected =
             std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(frame + i) / 44100);
-        ASSERT_NEAR(out[2 * i], expected, 1e-3) << i;
+        if (i < FadeFrames) {
+            ASSERT_LE(std::abs(out[2 * i]), std::abs(expected) + 1e-3) << i;
+        } else {
+            ASSERT_NEAR(out[2 * i], expected, 1e-3) << i;
+        }
     }
+    EXPECT_LT(std::abs(out[0]), 1e-3) << "the fade starts from silence";
 }
 
 class SampleAccurate : public NoSound, public ::testing::WithParamInterface<const char*> {};
@@ -147,13 +157,14 @@ TEST_P(SampleAccurate, ASeekGivesTheSameSoundAsPlayingThereFromTheStart) {
     DWORD channel = Load(Tone(GetParam(), 3.0));
     ASSERT_NE(channel, 0u);
     const size_t frame = 70001;
-    std::vector<float> straight(2 * (frame + 64));
+    const size_t span = FadeFrames + 64;
+    std::vector<float> straight(2 * (frame + span));
     ASSERT_TRUE(BASS_ChannelPlay(channel, 0));
-    ASSERT_EQ(BassNoSoundRender(straight.data(), frame + 64), frame + 64);
+    ASSERT_EQ(BassNoSoundRender(straight.data(), frame + span), frame + span);
     ASSERT_TRUE(BASS_ChannelSetPosition(channel, frame * 4, BASS_POS_BYTE));
-    std::vector<float> seeked(2 * 64);
-    ASSERT_EQ(BassNoSoundRender(seeked.data(), 64), 64u);
-    for (size_t i = 0; i < 2 * 64; ++i) {
+    std::vector<float> seeked(2 * span);
+    ASSERT_EQ(BassNoSoundRender(seeked.data(), span), span);
+    for (size_t i = 2 * FadeFrames; i < 2 * span; ++i) {
         ASSERT_NEAR(seeked[i], straight[2 * frame + i], 2e-3) << i;
     }
 }
@@ -293,11 +304,13 @@ TEST_F(NoSound, ChannelsMixIntoTheOutputScaledByTheMasterGain) {
         ASSERT_NEAR(out[2 * i], 0.25 * both, 1e-3) << i;
         ASSERT_NEAR(out[2 * i + 1], 0.25 * both, 1e-3) << i;
     }
-    // Silence when nothing plays.
+    // Silence when nothing plays, once the stopped sound has faded out.
     BASS_ChannelStop(low);
     BASS_ChannelStop(high);
-    BassNoSoundRender(out.data(), 256);
-    for (float v : out) ASSERT_EQ(v, 0.0f);
+    std::vector<float> after(2 * 2048);
+    BassNoSoundRender(after.data(), 2048);
+    EXPECT_NE(after[2], 0.0f) << "the sound fades out rather than stopping dead";
+    for (size_t i = 2 * FadeFrames; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f) << i;
 }
 
 TEST_F(NoSound, StoppingTheOutputPausesEveryChannelUntilItStartsAgain) {
