@@ -425,9 +425,13 @@ class Session:
     env: environment overrides for the program (a value of None removes a variable).
     bus: a private session bus (dbus-daemon --session) for the desktop's services, as every
     desktop session has; with bus=False the session has no bus at all.
+    monitors: a list of Geometry, one per monitor, for a display of several monitors (RandR
+    outputs "VNC-0", "VNC-1"... of a TigerVNC X server) instead of one screen; primary is the
+    index of the one that is the primary output.
     """
 
-    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True):
+    def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True,
+                 monitors=None, primary=0):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -436,6 +440,8 @@ class Session:
         self.audio = audio
         self.env_overrides = env or {}
         self.bus = bus
+        self.monitors = monitors
+        self.primary = primary
         self.processes = []
         self.runs = []
         self.root = None
@@ -530,12 +536,34 @@ class Session:
         return process, text.decode().strip()
 
     def _start_display(self):
+        if self.monitors is not None:
+            self._start_monitors_display()
+            return
         # Xvfb writes the display number it found free.
         self._display_server, number = self._start_server_telling_readiness(
             ["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
              "-noreset"], "xvfb.log", lambda fd: ["-displayfd", str(fd)])
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
+
+    def _start_monitors_display(self):
+        """A TigerVNC X server whose screen a VNC client of ours splits into the monitors
+        (Xvfb has a single RandR output whatever its screen holds)."""
+        width = max(m.x + m.width for m in self.monitors)
+        height = max(m.y + m.height for m in self.monitors)
+        vnc_socket = os.path.join(self.runtime, "vnc")
+        self._display_server, number = self._start_server_telling_readiness(
+            ["Xvnc", "-geometry", f"{width}x{height}", "-depth", "24", "-SecurityTypes", "None",
+             "-rfbport", "-1", "-rfbunixpath", vnc_socket, "-nolisten", "tcp", "-noreset"],
+            "xvnc.log", lambda fd: ["-displayfd", str(fd)])
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        outputs = [f"VNC-{i}" for i in range(len(self.monitors))]
+        _set_vnc_screen_layout(vnc_socket, width, height, self.monitors, lambda: wait_until(
+            "the monitors' outputs", lambda: all(
+                re.search(rf"^{name} connected", _tool(["xrandr"], self.env), re.M)
+                for name in outputs), 30))
+        _tool(["xrandr", "--output", outputs[self.primary], "--primary"], self.env)
 
     def _start_window_manager(self):
         log = open(os.path.join(self.root, "openbox.log"), "wb")
@@ -904,6 +932,43 @@ class Session:
         process.signal_group(signal.SIGKILL)
         process.popen.wait(timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
         self.processes.remove(process)
+
+
+def _set_vnc_screen_layout(path, width, height, monitors, wait):
+    """Connects to a VNC server's socket as a client without authentication and asks for the
+    desktop to be made of the monitors (the SetDesktopSize message of the RFB protocol); the
+    connection stays open until wait() returns."""
+    import socket
+
+    with socket.socket(socket.AF_UNIX) as connection:
+        connection.settimeout(TOOL_TIMEOUT * TIMEOUT_SCALE)
+        connection.connect(path)
+
+        def receive(count):
+            data = b""
+            while len(data) < count:
+                chunk = connection.recv(count - len(data))
+                if not chunk:
+                    raise AssertionError("the VNC server closed the connection")
+                data += chunk
+            return data
+        receive(12)  # the server's protocol version
+        connection.sendall(b"RFB 003.008\n")
+        if 1 not in receive(receive(1)[0]):
+            raise AssertionError("the VNC server asks for authentication")
+        connection.sendall(b"\x01")  # security type None
+        if struct.unpack(">I", receive(4))[0] != 0:
+            raise AssertionError("the VNC server refused the connection")
+        connection.sendall(b"\x01")  # shared
+        receive(20)  # size and pixel format
+        receive(struct.unpack(">I", receive(4))[0])  # the desktop's name
+        # SetEncodings: the extended desktop size pseudo-encoding, then SetDesktopSize.
+        connection.sendall(struct.pack(">BBHi", 2, 0, 1, -308))
+        message = struct.pack(">BBHHBB", 251, 0, width, height, len(monitors), 0)
+        for number, m in enumerate(monitors, 1):
+            message += struct.pack(">IHHHHI", number, m.x, m.y, m.width, m.height, 0)
+        connection.sendall(message)
+        wait()
 
 
 def make_fixture(name, *options):

@@ -186,5 +186,33 @@ class Window(unittest.TestCase):
                                  f"a dark seam at x = {x} of the panel: {before} {here} {after}")
             self.assertEqual(run.close(window).status, 0)
 
+    def test_TheWindowIsCentredOnThePrimaryMonitor(self):
+        """Two monitors side by side: the window starts at the origin, on the left one, and
+        is centred, frame and all, on whichever is the primary output."""
+        left = harness.Geometry(0, 0, 1280, 1024)
+        right = harness.Geometry(1280, 0, 1024, 768)
+        monitors = [left, right]
+        for primary in (1, 0):
+            with self.subTest(primary=monitors[primary]), \
+                    harness.Session(monitors=monitors, primary=primary) as session:
+                run = session.start()
+                screen = monitors[primary]
+                frames = []
+
+                def centred(window):
+                    frames.append(session.frame_geometry(window))
+                    return (abs(frames[-1].centre[0] - screen.centre[0]) <= 1
+                            and abs(frames[-1].centre[1] - screen.centre[1]) <= 1)
+                try:
+                    window = run.main_window(accept=centred)
+                except harness.Timeout:
+                    self.fail(f"the window's frame at {frames[-1:]} is not centred on the "
+                              f"primary monitor at {screen}")
+                client = session.client_geometry(window)
+                self.assertEqual((client.width, client.height), (880, 600))
+                run.wait_for_frames(window)
+                self.assertEqual(run.close(window).status, 0)
+
+
 if __name__ == "__main__":
     harness.main()
