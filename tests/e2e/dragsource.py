@@ -2,7 +2,8 @@
 it and moving away starts an XDND drag of text/uri-list with the given file:// URIs.
 
 Usage: dragsource.py TITLE URI... (GTK 3 through PyGObject). It prints "ready" when its window
-is shown and "sent" each time the drop target took the data."""
+is shown, "accepted" once a drag is over a target that would take it (the target has
+answered with an action), and "sent" each time the drop target took the data."""
 
 import sys
 
@@ -10,7 +11,7 @@ import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 URI_LIST = 0
 
@@ -31,7 +32,17 @@ def main():
         data.set_uris(uris)
         print("sent", flush=True)
 
+    def watch(_widget, context):
+        # The source has no signal for the target's answer; its chosen action shows it.
+        def answered():
+            if context.get_selected_action():
+                print("accepted", flush=True)
+                return GLib.SOURCE_REMOVE
+            return GLib.SOURCE_CONTINUE
+        GLib.timeout_add(20, answered)
+
     box.connect("drag-data-get", give)
+    box.connect("drag-begin", watch)
     window.connect("map-event", lambda *_: print("ready", flush=True))
     window.show_all()
     Gtk.main()

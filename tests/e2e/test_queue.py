@@ -372,10 +372,11 @@ class Queue(unittest.TestCase):
         for step in range(1, 21):
             x = sx + (tx - sx) * step // 20
             y = sy + (ty - sy) * step // 20
-            harness._tool(["xdotool", "mousemove", "--sync", str(x), str(y), "sleep", "0.05"],
-                          session.env)
-        harness._tool(["xdotool", "mousemove", str(tx + 2), str(ty + 2), "sleep", "0.2",
-                       "mouseup", "1"], session.env)
+            harness._tool(["xdotool", "mousemove", "--sync", str(x), str(y)], session.env)
+        harness._tool(["xdotool", "mousemove", "--sync", str(tx + 2), str(ty + 2)], session.env)
+        # The button is let go once the window has answered that it takes the drop.
+        self.assertEqual(read_line(source, timeout=20), "accepted")
+        harness._tool(["xdotool", "mouseup", "1"], session.env)
         self.assertEqual(read_line(source), "sent")
         wait_for_tone(session, 500, timeout=15)
         wait_for_tone(session, 700, timeout=15)

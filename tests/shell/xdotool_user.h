@@ -1,7 +1,9 @@
-// A user at the virtual display: waits for a window of the given title, gives it the
-// focus and types an xdotool key script at it, on a thread of its own while the
-// test's thread sits in a modal GTK dialog. Keys go through the XTEST extension, as
-// real key presses do.
+// A user at the virtual display: waits for a window of the given title to be mapped,
+// gives it the focus, waits until the X server reports the focus there and types an
+// xdotool key script at it, on a thread of its own while the test's thread sits in a
+// modal GTK dialog. Keys go through the XTEST extension, as real key presses do, and
+// reach the window in the order they were sent, each call after the one before it.
+// Waits end after 20 seconds.
 #pragma once
 
 #include <cstdlib>
@@ -15,10 +17,9 @@ public:
     // (one call per command: a key list does not end at a following command's name).
     XdotoolUser(const std::string& title, const std::vector<std::string>& calls)
         : Worker([this, title, calls] {
-              std::string script = "timeout 20 xdotool search --sync --name '^" + title +
-                                   "$' windowfocus --sync %1 && sleep 0.5";
-              for (const std::string& call : calls)
-                  script += " && xdotool " + call + " && sleep 0.3";
+              std::string script = "timeout 20 xdotool search --sync --onlyvisible --name '^" +
+                                   title + "$' windowfocus --sync %1";
+              for (const std::string& call : calls) script += " && timeout 20 xdotool " + call;
               Status = std::system(script.c_str());
           }) {}
     ~XdotoolUser() { Wait(); }

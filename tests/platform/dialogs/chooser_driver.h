@@ -41,7 +41,7 @@ public:
     using Steps = std::vector<Step>;
 
     ChooserDriver(const std::string& title, Steps steps) : Title(title) {
-        std::string focus = "xdotool search --sync --onlyvisible --name " +
+        std::string focus = "timeout 20 xdotool search --sync --onlyvisible --name " +
                             ShellQuote("^" + title + "$") + " windowfocus --sync >/dev/null 2>&1";
         poll_ = g_timeout_add(20, &ChooserDriver::Poll, this);
         watchdog_ = g_timeout_add_seconds(30, &ChooserDriver::CancelEveryDialog, this);
@@ -94,6 +94,30 @@ public:
         };
     }
 
+    // The file chooser shows that file selected (its folder has been read).
+    static State Selected(const std::string& path) {
+        return [path](GtkWindow* dialog) {
+            if (!Active(dialog) || !GTK_IS_FILE_CHOOSER(dialog)) return false;
+            gchar* selected = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+            const bool same = selected && path == selected;
+            g_free(selected);
+            return same;
+        };
+    }
+    // The visible top-level window with that title, if any; asked on GTK's thread.
+    static GtkWindow* Shown(const std::string& title) {
+        GtkWindow* found = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item && !found; item = item->next) {
+            GtkWindow* window = GTK_WINDOW(item->data);
+            const char* shown = gtk_window_get_title(window);
+            if (shown && title == shown && gtk_widget_get_visible(GTK_WIDGET(window)))
+                found = window;
+        }
+        g_list_free(windows);
+        return found;
+    }
+
     // ---- Steps -----------------------------------------------------------------------
 
     static Steps Key(const std::string& key) { return {{Active, "xdotool key " + key}}; }
@@ -140,19 +164,7 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    // The visible top-level window with the driver's title, if any.
-    GtkWindow* Dialog() const {
-        GtkWindow* found = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* item = windows; item && !found; item = item->next) {
-            GtkWindow* window = GTK_WINDOW(item->data);
-            const char* title = gtk_window_get_title(window);
-            if (title && Title == title && gtk_widget_get_visible(GTK_WIDGET(window)))
-                found = window;
-        }
-        g_list_free(windows);
-        return found;
-    }
+    GtkWindow* Dialog() const { return Shown(Title); }
 
     static gboolean CancelEveryDialog(gpointer self) {
         auto* driver = static_cast<ChooserDriver*>(self);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "audio/opendialog.h"
+#include "tests/platform/dialogs/chooser_driver.h"
 #include "tests/settings/dialog/fake_dialog_view.h"
 #include "tests/shell/player_world.h"
 #include "tests/shell/xdotool_user.h"
+#include "tests/support/eventually.h"
 
 using dialogs::IDCANCEL;
 using dialogs::IDOK;
@@ -316,9 +320,11 @@ TEST_F(SettingsDialogOnScreen, ToggleSlideAndOkChangeTheSettingsAndTheSoundIsHea
     int heardWhileOpen = -1;
     {
         XdotoolUser user("Settings", {"key --delay 150 Tab Tab space Tab Tab Left Left Left"});
-        // A second user reads the level heard before OK is pressed.
+        // A second user reads the level heard before OK is pressed, once the dialog
+        // has taken the three steps.
         std::thread listener([&heardWhileOpen, &user] {
             if (!user.Wait()) return;
+            Eventually([] { return VolumeHeard() == 67; }, std::chrono::seconds(20));
             heardWhileOpen = VolumeHeard();
             std::system("xdotool key Return");
         });
@@ -349,17 +355,29 @@ TEST_F(SettingsDialogOnScreen, BrowseButtonPutsTheChosenFileInAndOkLoadsIt) {
     OpenDialog.Filter = "All files|*.*";
     OpenDialog.InitialDir = Temp.Path;
     Settings.AutoPlay = false;
-    XdotoolUser settings("Settings", {"key Tab Return"});
     // The chooser shows the file; Down and Enter take it. Back in the dialog the focus is
-    // still on "...", where Enter would press it again: Tab first, then Enter is OK.
+    // still on "...", where Enter would press it again: Tab first, then Enter is OK. The
+    // dialog gets the keys only once the chooser, modal while it is shown, has gone and
+    // the dialog has the focus again.
     OpenDialog.FileName = chosen;
-    XdotoolUser chooser(
-        "Open a test file",
-        {"sleep 1", "key Down", "key Return",
-         "search --sync --name '^Settings$' windowfocus --sync %1", "key Tab Return"});
+    const std::string chooserTitle = OpenDialog.Title;
+    bool chooserSeen = false;
+    const ChooserDriver::State chooserGone = [&chooserSeen, chooserTitle](GtkWindow* dialog) {
+        const bool shown = ChooserDriver::Shown(chooserTitle) != nullptr;
+        chooserSeen = chooserSeen || shown;
+        return dialog && chooserSeen && !shown;
+    };
+    ChooserDriver settings(
+        "Settings",
+        {{ChooserDriver::Active, "xdotool key Tab Return"},
+         {chooserGone, "xdotool search --onlyvisible --name '^Settings$' windowfocus --sync %1"},
+         {ChooserDriver::Active, "xdotool key Tab Return"}});
+    ChooserDriver chooser(chooserTitle, {{ChooserDriver::Selected(chosen), "xdotool key Down"},
+                                         {ChooserDriver::Selected(chosen), "xdotool key Return"}});
     EXPECT_TRUE(ShowSettingsDialog());
-    EXPECT_TRUE(settings.Wait());
-    EXPECT_TRUE(chooser.Wait());
+    EXPECT_TRUE(chooser.Finished());
+    EXPECT_TRUE(settings.Finished());
+    EXPECT_FALSE(settings.TimedOut || chooser.TimedOut);
     EXPECT_EQ(Settings.FileName, chosen);
     EXPECT_NE(Channel, 0u);
     EXPECT_EQ(MusicLength(), 6);
