@@ -122,6 +122,10 @@ class Desktop(unittest.TestCase):
             self.playerctl(session, "pause")
             self.wait_for_status(session, "Paused")
             paused_at = float(self.playerctl(session, "position"))
+            # What the output had already handed to the server (about 0.1 s) plays out
+            # first; from then on the pause is silent.
+            harness.wait_until("the pause to fall silent",
+                               lambda: session.record(0.1).peak() < 0.001, 2)
             self.assertLess(session.record(0.5).peak(), 0.001, "pause is not silent")
             time.sleep(0.5)  # the pause lasts: the music must not have moved on meanwhile
             self.assertAlmostEqual(float(self.playerctl(session, "position")), paused_at, delta=0.01)
