@@ -137,18 +137,7 @@ int main() {
         return 1;
     }
     Settings = TSettings{};
-    Fullscreen = false;
-    CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        std::fprintf(stderr, "rest_bench: the window could not be created\n");
-        return 1;
-    }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
-        std::fprintf(stderr, "rest_bench: no output device\n");
-        DestroyMainWindow();
-        return 1;
-    }
-    CreateObjects();
+    if (!bench::OpenPlayer("rest_bench")) return 1;
     Settings.FileName = tone;
     const bool playing = LoadMusic(tone, true);
     window::ShowWindow(WindowHandle);

@@ -205,19 +205,6 @@ private:
     std::vector<bench::Clock::time_point> onsets_;
 };
 
-// The frame loop's work after the messages, in its order, in the listening mode.
-void FrameAfterMessages() {
-    DrawScene();
-    window::SwapBuffers(WindowHandle);
-    UpdateFrameRate(GetTickCount());
-    PlayState = GetPlayState();
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
-    if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
-    KeyboardCommands();
-    ReleaseTappedKeys();
-}
-
 pid_t Play(const std::string& path) {
     pid_t pid = 0;
     std::string program = "paplay";
@@ -246,7 +233,7 @@ void MeasureBeatLatency(const std::string& kicks) {
     const auto warm = bench::Clock::now() + std::chrono::seconds(3);
     while (bench::Clock::now() < warm) {
         bench::DispatchWaitingMessages();
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
     }
     const pid_t player = Play(kicks);
     if (player == 0) {
@@ -261,7 +248,7 @@ void MeasureBeatLatency(const std::string& kicks) {
     while (bench::Clock::now() < limit && waitpid(player, &status, WNOHANG) == 0) {
         bench::DispatchWaitingMessages();
         const float peakBefore = Figure->Peak;
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
         const auto now = bench::Clock::now();
         framePeriods.push_back(1e3 * Seconds(now - previous));
         previous = now;
@@ -322,18 +309,7 @@ int main() {
     MeasureCost();
     std::printf("\n");
 
-    Fullscreen = false;
-    CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        std::fprintf(stderr, "listen_bench: the window could not be created\n");
-        return 1;
-    }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
-        std::fprintf(stderr, "listen_bench: no output device\n");
-        DestroyMainWindow();
-        return 1;
-    }
-    CreateObjects();
+    if (!bench::OpenPlayer("listen_bench")) return 1;
     MeasureBeatLatency(kicks);
     MeasureFrameCost();
     EndListening();
