@@ -931,7 +931,14 @@ def sine_wav(seconds, frequency=440.0, amplitude=0.5):
     for i in range(int(seconds * RATE)):
         value = int(round(amplitude * 32767 * math.sin(2 * math.pi * frequency * i / RATE)))
         frames.extend((value, value))
+    return frames_wav(frames)
+
+
+def frames_wav(frames):
+    """A 16-bit stereo WAV file at RATE holding the frames (an array("h") of samples, left and
+    right in turn), as bytes."""
     if sys.byteorder != "little":
+        frames = array.array("h", frames)
         frames.byteswap()
     out = io.BytesIO()
     with wave.open(out, "wb") as w:
