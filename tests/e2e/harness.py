@@ -949,6 +949,18 @@ def frames_wav(frames):
     return out.getvalue()
 
 
+def wait_for_drawing(session, run, window, width, height):
+    """The frame loop still draws: the caption shows a frame rate and the picture of the
+    window's client area (width x height from its top left) changes from one second to the
+    next (the clock's seconds, when nothing else moves)."""
+    run.wait_for_frames(window)
+    client = session.client_geometry(window)
+    area = Geometry(client.x, client.y, width, height)
+    before = session.screenshot().crop(area)
+    wait_until("the picture to change (frames being drawn)",
+               lambda: session.screenshot().crop(area) != before, 10)
+
+
 def parse_ini(text):
     """The file's keys in order of appearance: [(section, key, value)], the value without the
     blanks around it."""
