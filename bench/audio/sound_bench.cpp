@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "support/fixtures.h"
@@ -252,22 +253,7 @@ void EndToEnd(const std::string& dir) {
 
 // CPU seconds (user + system) of a process, or of one of its threads.
 double CpuSeconds(const std::string& statPath) {
-    std::ifstream stat(statPath);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : text.substr(close + 2)) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (fields.size() < 13) return 0;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+    return bench::StatCpuSeconds(statPath).value_or(0);
 }
 
 // The sound server this process talks to: the pulseaudio whose runtime folder is ours.

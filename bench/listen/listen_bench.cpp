@@ -26,6 +26,7 @@
 #include "audio/listening.h"
 #include "audio/music.h"
 #include "bench/support/objects.h"
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
@@ -69,22 +70,7 @@ double ServerCpuSeconds() {
     std::ifstream pidFile(std::string(runtime) + "/pulse.pid");
     long pid = 0;
     if (!(pidFile >> pid) || pid <= 0) return -1;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        const size_t end = text.find(' ', at);
-        fields.push_back(text.substr(at, end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    if (fields.size() < 13) return -1;
-    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return bench::StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat").value_or(-1);
 }
 
 struct TCost {
