@@ -25,6 +25,7 @@
 #include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
+#include "support/command_output.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -139,13 +140,7 @@ void MixQuality(const std::string& dir) {
 }
 
 std::string Output(const std::string& command) {
-    std::string said;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-        pclose(pipe);
-    }
+    std::string said = CommandOutput(command);
     while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
     return said;
 }

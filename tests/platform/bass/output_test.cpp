@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/command_output.h"
 #include "tests/platform/bass/bass_test_support.h"
 
 namespace {
@@ -19,17 +20,7 @@ bool Eventually(Condition condition) {
 }
 
 // What a command of the sound server's tools prints (pactl against the test's server).
-std::string Pactl(const std::string& arguments) {
-    const std::string command = "pactl " + arguments;
-    std::string said;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-        pclose(pipe);
-    }
-    return said;
-}
+std::string Pactl(const std::string& arguments) { return CommandOutput("pactl " + arguments); }
 
 bool OurStreamIsConnected() {
     return Pactl("list sink-inputs").find("Veltra") != std::string::npos;
