@@ -6,18 +6,9 @@
 
 #include "support/command_output.h"
 #include "tests/platform/bass/bass_test_support.h"
+#include "tests/support/eventually.h"
 
 namespace {
-
-// Waits (without judging how long it takes) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 // What a command of the sound server's tools prints (pactl against the test's server).
 std::string Pactl(const std::string& arguments) { return CommandOutput("pactl " + arguments); }
