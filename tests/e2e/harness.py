@@ -961,6 +961,17 @@ def wait_for_drawing(session, run, window, width, height):
                lambda: session.screenshot().crop(area) != before, 10)
 
 
+def start_playing(session, ini):
+    """Starts the player with the INI file's text and waits until it draws frames and its
+    sound is heard: (run, window)."""
+    session.write_file(os.path.basename(session.ini_path), ini)
+    run = session.start()
+    window = run.main_window()
+    run.wait_for_frames(window)
+    session.wait_for_sound()
+    return run, window
+
+
 def parse_ini(text):
     """The file's keys in order of appearance: [(section, key, value)], the value without the
     blanks around it."""

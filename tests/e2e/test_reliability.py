@@ -73,11 +73,7 @@ class Reliability(unittest.TestCase):
         return run, window
 
     def start_playing(self, session, name=MUSIC):
-        session.write_file(os.path.basename(session.ini_path),
-                           music_ini(folder=session.folder).replace(MUSIC, name))
-        run, window = self.start_drawing(session)
-        session.wait_for_sound()
-        return run, window
+        return harness.start_playing(session, music_ini(folder=session.folder).replace(MUSIC, name))
 
     def open_file(self, session, run, window, path):
         """Ctrl+O, then the path typed into the chooser's location box, as a person does."""

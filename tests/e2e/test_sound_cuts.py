@@ -58,14 +58,9 @@ def peak(samples):
 
 class SoundCuts(unittest.TestCase):
     def start_playing(self, session):
-        session.write_file(os.path.basename(session.ini_path),
-                           f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\nAuto Play=1\n"
-                           "Enable Sound=1\nVolume Music=100\n")
-        run = session.start()
-        window = run.main_window()
-        run.wait_for_title(window, r"Veltra - FPS = (\d+)", accept=lambda m: int(m.group(1)) > 0)
-        session.wait_for_sound()
-        return run, window
+        return harness.start_playing(
+            session, f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\nAuto Play=1\n"
+            "Enable Sound=1\nVolume Music=100\n")
 
     def test_StopAndPauseFadeTheSoundOutWithoutAStep(self):
         music, own_step = two_tones(30)
