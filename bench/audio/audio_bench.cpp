@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "support/fixtures.h"
@@ -111,27 +112,13 @@ double FftMicroseconds(const std::string& path) {
 // CPU seconds used so far by the threads of this process whose name starts so.
 double ThreadCpuSeconds(const std::string& namePrefix) {
     double total = 0;
-    const long ticks = sysconf(_SC_CLK_TCK);
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
         if (name.rfind(namePrefix, 0) != 0) continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // Fields after the ")" that closes the name: state is field 3, utime 14, stime 15.
-        std::size_t close = text.rfind(')');
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : text.substr(close + 2)) {
-            if (c == ' ') {
-                fields.push_back(field);
-                field.clear();
-            } else {
-                field += c;
-            }
-        }
-        if (fields.size() > 12) total += (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+        if (const std::optional<double> seconds = bench::StatCpuSeconds(task.path() / "stat"))
+            total += *seconds;
     }
     return total;
 }

@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
+#include "support/command_output.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -138,13 +140,7 @@ void MixQuality(const std::string& dir) {
 }
 
 std::string Output(const std::string& command) {
-    std::string said;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-        pclose(pipe);
-    }
+    std::string said = CommandOutput(command);
     while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
     return said;
 }
@@ -252,22 +248,7 @@ void EndToEnd(const std::string& dir) {
 
 // CPU seconds (user + system) of a process, or of one of its threads.
 double CpuSeconds(const std::string& statPath) {
-    std::ifstream stat(statPath);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : text.substr(close + 2)) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (fields.size() < 13) return 0;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+    return bench::StatCpuSeconds(statPath).value_or(0);
 }
 
 // The sound server this process talks to: the pulseaudio whose runtime folder is ours.

@@ -23,6 +23,7 @@
 #include "audio/music.h"
 #include "bench/support/objects.h"
 #include "bench/support/table.h"
+#include "bench/support/windowmanager.h"
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
@@ -76,38 +77,6 @@ void Sample(clockid_t loopClock, TSamples& samples) {
     window::PostCloseRequest();
 }
 
-// openbox on the display for as long as this lives.
-class TWindowManager {
-public:
-    TWindowManager() {
-        char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&Pid, "openbox", &quiet, nullptr, argv, environ) != 0) Pid = -1;
-        posix_spawn_file_actions_destroy(&quiet);
-    }
-    ~TWindowManager() {
-        if (Pid <= 0) return;
-        kill(Pid, SIGTERM);
-        waitpid(Pid, nullptr, 0);
-    }
-    TWindowManager(const TWindowManager&) = delete;
-    TWindowManager& operator=(const TWindowManager&) = delete;
-
-    bool WaitUntilRunning() const {
-        for (int i = 0; Pid > 0 && i < 3000; ++i) {
-            if (std::system("wmctrl -m 2>/dev/null | grep -q Openbox") == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-private:
-    pid_t Pid = -1;
-};
-
 // Minimises the window through the window manager and handles messages until the
 // loop's Active flag says so.
 bool Minimise() {
@@ -123,7 +92,7 @@ bool Minimise() {
 }  // namespace
 
 int main() {
-    TWindowManager windowManager;
+    bench::TWindowManager windowManager;
     if (!windowManager.WaitUntilRunning()) {
         std::fprintf(stderr, "rest_bench: openbox did not start\n");
         return 1;
@@ -137,18 +106,7 @@ int main() {
         return 1;
     }
     Settings = TSettings{};
-    Fullscreen = false;
-    CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        std::fprintf(stderr, "rest_bench: the window could not be created\n");
-        return 1;
-    }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
-        std::fprintf(stderr, "rest_bench: no output device\n");
-        DestroyMainWindow();
-        return 1;
-    }
-    CreateObjects();
+    if (!bench::OpenPlayer("rest_bench")) return 1;
     Settings.FileName = tone;
     const bool playing = LoadMusic(tone, true);
     window::ShowWindow(WindowHandle);

@@ -41,18 +41,6 @@ constexpr int Presses = 10;
 constexpr double BeatsPerMinute = 120.0;
 constexpr double BeatSeconds = 20.0;
 
-// The frame loop's work after the messages, in its order.
-void FrameAfterMessages() {
-    DrawScene();
-    window::SwapBuffers(WindowHandle);
-    UpdateFrameRate(GetTickCount());
-    PlayState = GetPlayState();
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
-    KeyboardCommands();
-    ReleaseTappedKeys();
-}
-
 double Seconds(bench::Clock::time_point from, bench::Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -85,7 +73,7 @@ void MeasureKeyLatency() {
         bench::DispatchWaitingMessages();
         if (arrivalFrame < 0 && Keys[KeyB]) arrivalFrame = frame;
         const bool visibleNow = Stars->Visible;
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
         if (arrivalFrame >= 0 && visibleNow != visibleBefore) {
             frames.push_back(frame - arrivalFrame + 1);
             // Only when xdotool has returned from this very press.
@@ -130,7 +118,7 @@ void MeasureBeatLatency(const std::string& beats) {
     while (bench::Clock::now() < limit && BASS_ChannelIsActive(Channel) == BASS_ACTIVE_PLAYING) {
         bench::DispatchWaitingMessages();
         const float peakBefore = Figure->Peak;
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
         const auto now = bench::Clock::now();
         framePeriods.push_back(1e3 * Seconds(previous, now));
         previous = now;
@@ -168,18 +156,7 @@ int main() {
         return 1;
     }
     Settings = TSettings{};
-    Fullscreen = false;
-    CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        std::fprintf(stderr, "latency_bench: the window could not be created\n");
-        return 1;
-    }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
-        std::fprintf(stderr, "latency_bench: no output device\n");
-        DestroyMainWindow();
-        return 1;
-    }
-    CreateObjects();
+    if (!bench::OpenPlayer("latency_bench")) return 1;
     MeasureKeyLatency();
     std::printf("\n");
     MeasureBeatLatency(beats);

@@ -26,6 +26,7 @@
 #include "audio/listening.h"
 #include "audio/music.h"
 #include "bench/support/objects.h"
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
@@ -69,22 +70,7 @@ double ServerCpuSeconds() {
     std::ifstream pidFile(std::string(runtime) + "/pulse.pid");
     long pid = 0;
     if (!(pidFile >> pid) || pid <= 0) return -1;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        const size_t end = text.find(' ', at);
-        fields.push_back(text.substr(at, end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    if (fields.size() < 13) return -1;
-    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return bench::StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat").value_or(-1);
 }
 
 struct TCost {
@@ -205,19 +191,6 @@ private:
     std::vector<bench::Clock::time_point> onsets_;
 };
 
-// The frame loop's work after the messages, in its order, in the listening mode.
-void FrameAfterMessages() {
-    DrawScene();
-    window::SwapBuffers(WindowHandle);
-    UpdateFrameRate(GetTickCount());
-    PlayState = GetPlayState();
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
-    if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
-    KeyboardCommands();
-    ReleaseTappedKeys();
-}
-
 pid_t Play(const std::string& path) {
     pid_t pid = 0;
     std::string program = "paplay";
@@ -246,7 +219,7 @@ void MeasureBeatLatency(const std::string& kicks) {
     const auto warm = bench::Clock::now() + std::chrono::seconds(3);
     while (bench::Clock::now() < warm) {
         bench::DispatchWaitingMessages();
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
     }
     const pid_t player = Play(kicks);
     if (player == 0) {
@@ -261,7 +234,7 @@ void MeasureBeatLatency(const std::string& kicks) {
     while (bench::Clock::now() < limit && waitpid(player, &status, WNOHANG) == 0) {
         bench::DispatchWaitingMessages();
         const float peakBefore = Figure->Peak;
-        FrameAfterMessages();
+        bench::FrameAfterMessages();
         const auto now = bench::Clock::now();
         framePeriods.push_back(1e3 * Seconds(now - previous));
         previous = now;
@@ -322,18 +295,7 @@ int main() {
     MeasureCost();
     std::printf("\n");
 
-    Fullscreen = false;
-    CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        std::fprintf(stderr, "listen_bench: the window could not be created\n");
-        return 1;
-    }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
-        std::fprintf(stderr, "listen_bench: no output device\n");
-        DestroyMainWindow();
-        return 1;
-    }
-    CreateObjects();
+    if (!bench::OpenPlayer("listen_bench")) return 1;
     MeasureBeatLatency(kicks);
     MeasureFrameCost();
     EndListening();

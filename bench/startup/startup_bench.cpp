@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/table.h"
+#include "bench/support/windowmanager.h"
 #include "support/fixtures.h"
 
 extern char** environ;
@@ -138,31 +139,6 @@ std::optional<double> Mpg123TestMs(const std::string& mp3) {
     return static_cast<double>(MonotonicNanoseconds() - start) / 1e6;
 }
 
-// The openbox window manager on the display, as on a desktop, for as long as it lives.
-class TWindowManager {
-public:
-    TWindowManager() : Pid(Spawn({"/usr/bin/openbox", "--sm-disable"}, {}, true)) {}
-    ~TWindowManager() {
-        if (Pid <= 0) return;
-        kill(Pid, SIGTERM);
-        waitpid(Pid, nullptr, 0);
-    }
-    TWindowManager(const TWindowManager&) = delete;
-    TWindowManager& operator=(const TWindowManager&) = delete;
-
-    // True once the window manager answers on the display.
-    bool WaitUntilRunning() const {
-        for (int i = 0; Pid > 0 && i < 3000; ++i) {
-            if (std::system("wmctrl -m 2>/dev/null | grep -q Openbox") == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-private:
-    pid_t Pid;
-};
-
 }  // namespace
 
 int main() {
@@ -184,7 +160,7 @@ int main() {
     for (int r = 0; r < 3; ++r) {
         if (std::optional<TRun> run = silent.Run(false)) bareMs.push_back(run->StartMs);
     }
-    std::optional<TWindowManager> windowManager(std::in_place);
+    std::optional<bench::TWindowManager> windowManager(std::in_place);
     if (!windowManager->WaitUntilRunning()) {
         std::fprintf(stderr, "startup_bench: openbox did not start\n");
         return 1;

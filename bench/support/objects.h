@@ -2,9 +2,20 @@
 // (shell/objects.h makes those as start-up does).
 #pragma once
 
+#include <cstdio>
+
+#include "audio/listening.h"
+#include "audio/music.h"
+#include "platform/bass/bass.h"
 #include "platform/window/window.h"
+#include "scene/figure.h"
 #include "settings/commons.h"
+#include "shell/keyboard.h"
+#include "shell/mainwindow.h"
 #include "shell/objects.h"
+#include "shell/program.h"
+#include "shell/windowproc.h"
+#include "utils/clock.h"
 
 namespace bench {
 
@@ -12,6 +23,38 @@ namespace bench {
 inline void DispatchWaitingMessages() {
     window::MSG message;
     while (window::PeekMessage(message)) window::DispatchMessage(message);
+}
+
+// The frame loop's work after the messages, in its order.
+inline void FrameAfterMessages() {
+    DrawScene();
+    window::SwapBuffers(WindowHandle);
+    UpdateFrameRate(GetTickCount());
+    PlayState = GetPlayState();
+    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
+    Figure->Playing = PlayState == psPlaying;
+    // Listening: with no music of our own playing, the desktop's sound drives the figure.
+    if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
+    KeyboardCommands();
+    ReleaseTappedKeys();
+}
+
+// The window, the output device and the run's objects, made as start-up makes them; what
+// fails is said under the benchmark's name, and nothing is left made.
+inline bool OpenPlayer(const char* benchName) {
+    Fullscreen = false;
+    CaptureDesktopMode();
+    if (!CreateMainWindow()) {
+        std::fprintf(stderr, "%s: the window could not be created\n", benchName);
+        return false;
+    }
+    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+        std::fprintf(stderr, "%s: no output device\n", benchName);
+        DestroyMainWindow();
+        return false;
+    }
+    CreateObjects();
+    return true;
 }
 
 }  // namespace bench

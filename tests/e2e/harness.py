@@ -996,7 +996,14 @@ def sine_wav(seconds, frequency=440.0, amplitude=0.5):
     for i in range(int(seconds * RATE)):
         value = int(round(amplitude * 32767 * math.sin(2 * math.pi * frequency * i / RATE)))
         frames.extend((value, value))
+    return frames_wav(frames)
+
+
+def frames_wav(frames):
+    """A 16-bit stereo WAV file at RATE holding the frames (an array("h") of samples, left and
+    right in turn), as bytes."""
     if sys.byteorder != "little":
+        frames = array.array("h", frames)
         frames.byteswap()
     out = io.BytesIO()
     with wave.open(out, "wb") as w:
@@ -1005,6 +1012,29 @@ def sine_wav(seconds, frequency=440.0, amplitude=0.5):
         w.setframerate(RATE)
         w.writeframes(frames.tobytes())
     return out.getvalue()
+
+
+def wait_for_drawing(session, run, window, width, height):
+    """The frame loop still draws: the caption shows a frame rate and the picture of the
+    window's client area (width x height from its top left) changes from one second to the
+    next (the clock's seconds, when nothing else moves)."""
+    run.wait_for_frames(window)
+    client = session.client_geometry(window)
+    area = Geometry(client.x, client.y, width, height)
+    before = session.screenshot().crop(area)
+    wait_until("the picture to change (frames being drawn)",
+               lambda: session.screenshot().crop(area) != before, 10)
+
+
+def start_playing(session, ini):
+    """Starts the player with the INI file's text and waits until it draws frames and its
+    sound is heard: (run, window)."""
+    session.write_file(os.path.basename(session.ini_path), ini)
+    run = session.start()
+    window = run.main_window()
+    run.wait_for_frames(window)
+    session.wait_for_sound()
+    return run, window
 
 
 def parse_ini(text):

@@ -11,8 +11,6 @@ import subprocess
 import sys
 import time
 import unittest
-import wave
-import io
 
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -33,15 +31,7 @@ def marked_wav(pieces):
         for i in range(int(round(seconds * harness.RATE))):
             value = int(round(16383 * math.sin(2 * math.pi * frequency * i / harness.RATE)))
             frames.extend((value, value))
-    if sys.byteorder != "little":
-        frames.byteswap()
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(harness.CHANNELS)
-        w.setsampwidth(2)
-        w.setframerate(harness.RATE)
-        w.writeframes(frames.tobytes())
-    return out.getvalue()
+    return harness.frames_wav(frames)
 
 
 def frequencies(recording):

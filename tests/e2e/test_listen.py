@@ -78,16 +78,6 @@ class Listen(unittest.TestCase):
                         "paplay did not end")
         self.wait_until_still(session, box)
 
-    def assertFramesGoOn(self, session, run, window):
-        """The frame loop still draws: the picture changes from one second to the next (the
-        clock's seconds, when nothing else moves)."""
-        run.wait_for_frames(window)
-        client = session.client_geometry(window)
-        area = harness.Geometry(client.x, client.y, CLIENT_WIDTH, CLIENT_HEIGHT)
-        before = session.screenshot().crop(area)
-        harness.wait_until("the picture to change (frames being drawn)",
-                           lambda: session.screenshot().crop(area) != before, 10)
-
     def assertListenSaved(self, result, value, last=True):
         """Every key of the player, and Listen of Desktop with the value; last: written after
         all the others (a file that did not have it yet)."""
@@ -152,7 +142,7 @@ class Listen(unittest.TestCase):
             run, window, box = self.start(session)
             self.wait_for_stream(session, True)
             session.kill_sound_server()
-            self.assertFramesGoOn(session, run, window)
+            harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
             session.key(window, "t")  # the keys still act: the clock goes off
             session.start_sound_server()
             self.wait_for_stream(session, True)

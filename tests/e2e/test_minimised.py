@@ -30,13 +30,9 @@ def send_key(session, window, key):
 class Minimised(unittest.TestCase):
     def test_AMinimisedWindowNoticesTheEndOfATrackAndStillActsOnAKey(self):
         with harness.Session(files={MUSIC: harness.sine_wav(TRACK_SECONDS)}) as session:
-            session.write_file(os.path.basename(session.ini_path),
-                               f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\n"
-                               "Auto Play=1\nEnable Sound=1\nVolume Music=100\n")
-            run = session.start()
-            window = run.main_window()
-            run.wait_for_frames(window)
-            session.wait_for_sound()
+            run, window = harness.start_playing(
+                session, f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\n"
+                "Auto Play=1\nEnable Sound=1\nVolume Music=100\n")
 
             subprocess.run(["xdotool", "windowminimize", "--sync", str(window)],
                            env=session.env, check=True, timeout=30)

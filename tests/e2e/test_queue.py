@@ -5,7 +5,6 @@ track plays, and where in it, is told by the tone the sound server hears: every 
 sine (or a row of five-second sines) of its own frequency."""
 
 import array
-import io
 import math
 import os
 import select
@@ -13,7 +12,6 @@ import subprocess
 import sys
 import time
 import unittest
-import wave
 
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -33,15 +31,7 @@ def tones_wav(segments):
             value = int(round(0.5 * 32767 * math.sin(2 * math.pi * frequency * i /
                                                      harness.RATE)))
             frames.extend((value, value))
-    if sys.byteorder != "little":
-        frames.byteswap()
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(harness.CHANNELS)
-        w.setsampwidth(2)
-        w.setframerate(harness.RATE)
-        w.writeframes(frames.tobytes())
-    return out.getvalue()
+    return harness.frames_wav(frames)
 
 
 def tone_power(samples, frequency):

@@ -66,16 +66,6 @@ class Reliability(unittest.TestCase):
         if stderr is not None:
             self.assertEqual(result.stderr, stderr)
 
-    def assertFramesGoOn(self, session, run, window):
-        """The frame loop still draws: the caption shows a frame rate and the picture of the
-        turning figure changes from one second to the next."""
-        run.wait_for_frames(window)
-        client = session.client_geometry(window)
-        area = harness.Geometry(client.x, client.y, CLIENT_WIDTH, CLIENT_HEIGHT)
-        before = session.screenshot().crop(area)
-        harness.wait_until("the picture to change (frames being drawn)",
-                           lambda: session.screenshot().crop(area) != before, 10)
-
     def start_drawing(self, session):
         run = session.start()
         window = run.main_window()
@@ -83,11 +73,7 @@ class Reliability(unittest.TestCase):
         return run, window
 
     def start_playing(self, session, name=MUSIC):
-        session.write_file(os.path.basename(session.ini_path),
-                           music_ini(folder=session.folder).replace(MUSIC, name))
-        run, window = self.start_drawing(session)
-        session.wait_for_sound()
-        return run, window
+        return harness.start_playing(session, music_ini(folder=session.folder).replace(MUSIC, name))
 
     def open_file(self, session, run, window, path):
         """Ctrl+O, then the path typed into the chooser's location box, as a person does."""
@@ -181,18 +167,18 @@ class Reliability(unittest.TestCase):
         with harness.Session(files=files) as session:
             run, window = self.start_playing(session)
             session.kill_sound_server()
-            self.assertFramesGoOn(session, run, window)
+            harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
             session.key(window, "b")  # the keys still act: the stars go off
             # A load while the server is away has nowhere to play; the next one is heard.
             second = os.path.join(session.folder, "second.wav")
             self.open_file(session, run, window, second)
-            self.assertFramesGoOn(session, run, window)
+            harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
 
             session.start_sound_server()
             self.open_file(session, run, window, second)
             session.wait_for_sound()
             self.assertGreater(session.record(1.0).rms(), 0.1)
-            self.assertFramesGoOn(session, run, window)
+            harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
 
             result = run.close(window)
             self.assertCleanExit(result, stderr=None)
@@ -225,7 +211,7 @@ class Reliability(unittest.TestCase):
                 run.wait_for_stderr("Can't load file")
                 run.dismiss(run.dialog())
                 window = run.main_window()
-                self.assertFramesGoOn(session, run, window)
+                harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
                 result = run.close(window)
                 self.assertCleanExit(result,
                                      stderr=f"veltra: Error: Can't load file: {path}: {reason}\n")
@@ -262,7 +248,7 @@ class Reliability(unittest.TestCase):
                 run, window = self.start_playing(session, name)
                 fault(os.path.join(session.folder, name))
                 time.sleep(3)  # let the player read on past the cut
-                self.assertFramesGoOn(session, run, window)
+                harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
                 session.key(window, "b")
                 result = run.close(window)
                 self.assertCleanExit(result, stderr=None)

@@ -101,13 +101,9 @@ class Soak(unittest.TestCase):
         module = harness.make_fixture("beat.xm", "--orders", MODULE_ORDERS)
         with harness.Session(files={MODULE: module}) as session:
             path = os.path.join(session.folder, MODULE)
-            session.write_file(os.path.basename(session.ini_path),
-                               f"[Music]\nFile={path}\nAuto Play=1\nEnable Sound=1\n"
-                               "[Common]\nShow Stars=1\n[Shape]\nRandom Color=0\n")
-            run = session.start()
-            window = run.main_window()
-            run.wait_for_frames(window)
-            session.wait_for_sound()
+            run, window = harness.start_playing(
+                session, f"[Music]\nFile={path}\nAuto Play=1\nEnable Sound=1\n"
+                "[Common]\nShow Stars=1\n[Shape]\nRandom Color=0\n")
             counter = FrameCounter(session)
             started = time.monotonic()
 

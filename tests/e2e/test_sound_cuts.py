@@ -3,12 +3,10 @@ sound out and in over a few milliseconds, so no sample steps further than the mu
 largest step (a click), and the position bar's seek lands where it was clicked."""
 
 import array
-import io
 import math
 import os
 import sys
 import unittest
-import wave
 
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,15 +33,7 @@ def two_tones(seconds, amplitude=0.5):
         if i > 0:
             largest = max(largest, abs(value - previous))
         previous = value
-    if sys.byteorder != "little":
-        frames.byteswap()
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(harness.CHANNELS)
-        w.setsampwidth(2)
-        w.setframerate(harness.RATE)
-        w.writeframes(frames.tobytes())
-    return out.getvalue(), largest
+    return harness.frames_wav(frames), largest
 
 
 def left(recording, start_seconds=0.0, end_seconds=None):
@@ -68,14 +58,9 @@ def peak(samples):
 
 class SoundCuts(unittest.TestCase):
     def start_playing(self, session):
-        session.write_file(os.path.basename(session.ini_path),
-                           f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\nAuto Play=1\n"
-                           "Enable Sound=1\nVolume Music=100\n")
-        run = session.start()
-        window = run.main_window()
-        run.wait_for_title(window, r"Veltra - FPS = (\d+)", accept=lambda m: int(m.group(1)) > 0)
-        session.wait_for_sound()
-        return run, window
+        return harness.start_playing(
+            session, f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\nAuto Play=1\n"
+            "Enable Sound=1\nVolume Music=100\n")
 
     def test_StopAndPauseFadeTheSoundOutWithoutAStep(self):
         music, own_step = two_tones(30)

@@ -23,12 +23,7 @@ class Window(unittest.TestCase):
         for leave_key in ("F4", "Escape"):
             with self.subTest(leave_key=leave_key), \
                     harness.Session(files={MUSIC: harness.sine_wav(60)}) as session:
-                session.write_file(os.path.basename(session.ini_path),
-                                   music_ini(folder=session.folder))
-                run = session.start()
-                window = run.main_window()
-                run.wait_for_frames(window)
-                session.wait_for_sound()
+                run, window = harness.start_playing(session, music_ini(folder=session.folder))
 
                 session.key(window, "F4")
                 full = self.wait_for_client_area(session, run, harness.SCREEN_WIDTH,

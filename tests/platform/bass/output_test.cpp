@@ -4,32 +4,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "support/command_output.h"
 #include "tests/platform/bass/bass_test_support.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
-// Waits (without judging how long it takes) until the condition holds.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // What a command of the sound server's tools prints (pactl against the test's server).
-std::string Pactl(const std::string& arguments) {
-    const std::string command = "pactl " + arguments;
-    std::string said;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, got);
-        pclose(pipe);
-    }
-    return said;
-}
+std::string Pactl(const std::string& arguments) { return CommandOutput("pactl " + arguments); }
 
 bool OurStreamIsConnected() {
     return Pactl("list sink-inputs").find("Veltra") != std::string::npos;
