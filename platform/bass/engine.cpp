@@ -147,9 +147,7 @@ void Engine::ReopenLostOutput() {
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
     if (!output) return;
     guard.lock();
-    latencyFrames_ = output->LatencyFrames();
-    output_ = std::move(output);
-    lastMixFrames_ = 0;  // until its first block
+    AdoptOutput(std::move(output));
 }
 
 void Engine::SetOutputRunning(bool running) {
@@ -294,6 +292,12 @@ void Engine::RestOutput() {
     resting.reset();
 }
 
+void Engine::AdoptOutput(std::unique_ptr<SdlOutput> output) {
+    latencyFrames_ = output->LatencyFrames();
+    output_ = std::move(output);
+    lastMixFrames_ = 0;  // until its first block
+}
+
 void Engine::WakeOutput() {
     std::lock_guard<std::mutex> device(deviceLock_);
     std::unique_lock<std::mutex> guard(lock_);
@@ -308,9 +312,7 @@ void Engine::WakeOutput() {
     std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
     if (!output) return;
     guard.lock();
-    latencyFrames_ = output->LatencyFrames();
-    output_ = std::move(output);
-    lastMixFrames_ = 0;  // until its first block
+    AdoptOutput(std::move(output));
 }
 
 void Engine::PokeFeeder() {

@@ -67,6 +67,8 @@ public:
     void AdvanceNoSound(double seconds);
 
 private:
+    // Takes a newly opened output as the one mixed for; called with lock_ held.
+    void AdoptOutput(std::unique_ptr<SdlOutput> output);
     static void MixOutput(void* user, float* out, size_t frames);
     void MixAll(float* out, size_t frames);
     void FeedLoop();
