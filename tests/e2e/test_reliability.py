@@ -17,6 +17,8 @@ from test_audio import MUSIC, music_ini  # noqa: E402
 from test_foundation import CHANGED_INI, DEFAULT_INI, ini_text  # noqa: E402
 from test_keyboard import with_values  # noqa: E402
 
+NOBODY = 65534
+
 CLIENT_WIDTH = 880
 CLIENT_HEIGHT = 600
 OPEN_TITLE = "Select a file to playing"
@@ -142,13 +144,28 @@ class Reliability(unittest.TestCase):
             with open(marker) as f:
                 self.assertEqual(f.read(), "untouched\n")
 
-    @unittest.skipIf(os.geteuid() == 0, "root writes into a read-only folder all the same")
     def test_AReadOnlyFolderKeepsTheOldIniAndTheProgramEndsCleanly(self):
         with harness.Session(ini=ini_text(CHANGED_INI)) as session:
+            # Root writes into a read-only folder all the same, so root runs the player as
+            # the user nobody, who owns the folder and its files as the user would.
+            user, env = None, None
+            if os.geteuid() == 0:
+                user = NOBODY
+                home = os.path.join(session.root, "nobody")
+                os.makedirs(home, mode=0o700)
+                os.chmod(session.root, 0o711)
+                for path in (home, session.folder, session.ini_path, session.executable):
+                    os.chown(path, user, user)
+                # No sound server or session bus of root's reaches that user: SDL's silent
+                # output stands in for a sound card.
+                env = {"HOME": home, "XDG_RUNTIME_DIR": home, "XDG_CONFIG_HOME": None,
+                       "XDG_CACHE_HOME": None, "SDL_AUDIODRIVER": "dummy"}
             os.chmod(session.ini_path, stat.S_IRUSR)
             os.chmod(session.folder, stat.S_IRUSR | stat.S_IXUSR)
             try:
-                run, window = self.start_drawing(session)
+                run = session.start(env=env, user=user)
+                window = run.main_window()
+                run.wait_for_frames(window)
                 session.key(window, *RUN_KEYS)
                 result = run.close(window)
             finally:
