@@ -2,6 +2,7 @@
 // display lists, text drawn at the raster position, and the Begin2D/End2D pair.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +24,21 @@ bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool
 
 // Draws the text's bytes with the font whose lists start at listBase, from the
 // current raster position; an empty text makes no OpenGL call. The glyphs of each
-// distinct text are composed once into one bitmap drawn with one glBitmap, the same
-// pixels as the font's lists give character by character.
+// distinct text are composed once into one bitmap and drawn as one textured quad (one
+// glBitmap where the state would make the quad's pixels differ), the same pixels as
+// the font's lists give character by character.
 void PrintText(uint32_t listBase, const std::string& text);
+// A text, its colour and its raster position in the current projection.
+struct TPlacedText {
+    int32_t X = 0;
+    int32_t Y = 0;
+    std::string Text;
+    std::array<float, 4> Color{};
+};
+// The same pixels, colour and final raster position as setting each text's colour and
+// raster position and printing it, in turn. Texts that share no pixel are composed once,
+// one bitmap for each colour, and drawn with one call a colour.
+void PrintTexts(uint32_t listBase, const std::vector<TPlacedText>& texts);
 // The same text drawn through the font's lists, one glyph bitmap per character.
 void PrintTextGlyphByGlyph(uint32_t listBase, const std::string& text);
 // For measuring: while on, PrintText draws glyph by glyph, as it did before texts

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "overlay/drawmsg.h"
 
@@ -91,11 +93,6 @@ int32_t KeyColumnWidth() {
     return keyWidth;
 }
 
-void PrintAt(int32_t x, int32_t y, const std::string& text, uint32_t listBase) {
-    glRasterPos2i(x, y);
-    PrintText(listBase, text);
-}
-
 }  // namespace
 
 std::string TrimLine(const std::string& line) {
@@ -167,25 +164,25 @@ void TPanelHelp::Draw() {
     glDisable(GL_TEXTURE_2D);
 
     const int32_t keyWidth = KeyColumnWidth();
-
+    constexpr std::array<float, 4> KeyColor = {0.1f, 1.0f, 0.1f, 1.0f};
+    constexpr std::array<float, 4> TextColor = {0.0f, 0.75f, 1.0f, 1.0f};
+    constexpr std::array<float, 4> HeadingColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<TPlacedText> texts;
     for (size_t i = 0; i < MsgDesc.Lines.size(); ++i) {
         const std::string s = TrimLine(MsgDesc.Lines[i]);
         const size_t p = KeySplit(s);
         const int32_t y = static_cast<int32_t>(i) * (Font.CharHeight + LineSpacing) + FirstBaseline;
         if (p > 0) {
-            glColor3f(0.1f, 1.0f, 0.1f);
-            PrintAt(TextLeft, y, s.substr(0, p), Font.ListBase);
-            glColor3f(0.0f, 0.75f, 1.0f);
-            PrintAt(keyWidth + TextLeft, y, s.substr(p), Font.ListBase);
+            texts.push_back({TextLeft, y, s.substr(0, p), KeyColor});
+            texts.push_back({keyWidth + TextLeft, y, s.substr(p), TextColor});
         } else if (i > 0) {
-            glColor3f(0.0f, 0.75f, 1.0f);
-            PrintAt(TextLeft, y, s, Font.ListBase);
+            texts.push_back({TextLeft, y, s, TextColor});
         } else {
             // The heading keeps its centring spaces.
-            glColor3f(1.0f, 1.0f, 1.0f);
-            PrintAt(TextLeft, y, UpperCase(MsgDesc.Lines[0]), Font.ListBase);
+            texts.push_back({TextLeft, y, UpperCase(MsgDesc.Lines[0]), HeadingColor});
         }
     }
+    PrintTexts(Font.ListBase, texts);
     glDisable(GL_BLEND);
     End2D();
 }

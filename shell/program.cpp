@@ -110,11 +110,14 @@ void MainLoop() {
             continue;  // every waiting message is handled before the next frame
         }
         ServeBusRequests();
-        if (Active)
+        if (Active) {
             DrawScene();
-        else
-            window::WaitMessage(MinimisedWaitMs);  // nothing to draw: rest until a message
-        window::SwapBuffers(WindowHandle);
+            window::SwapBuffers(WindowHandle);
+        } else {
+            // Nothing is drawn and no screen shows the window: no swap either (it would
+            // copy the whole picture out each time), and rest until a message.
+            window::WaitMessage(MinimisedWaitMs);
+        }
         UpdateFrameRate(GetTickCount());
         const TPlayState before = PlayState;
         PlayState = GetPlayState();

@@ -2,6 +2,7 @@
 #include "overlay/glfont.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,96 @@ TEST_F(GLFont, ARebuiltFontDrawsItsOwnGlyphsNotTheOldFontsTexts) {
     }
 }
 
+// Texts drawn over a grey quad at the texts' own depth, so that the depth test compares
+// equal depths, half transparent so that a pixel drawn twice or in another order shows.
+// The picture, where the raster position ended and the colour left current.
+struct TPlacedDrawing {
+    std::vector<uint8_t> Pixels;
+    std::array<GLfloat, 4> End{};
+    std::array<GLfloat, 4> Color{};
+};
+
+// A translation and a scale of the 2D projection, under which raster positions fall
+// between pixels.
+struct TPlacement {
+    float ShiftX = 0.0f, ShiftY = 0.0f, Scale = 1.0f;
+};
+
+TPlacedDrawing DrawPlacedTexts(const TGLFont& font, const std::vector<TPlacedText>& texts,
+                               TPlacement placement, bool together, GLTestContext& context) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Begin2D();
+    glTranslatef(placement.ShiftX, placement.ShiftY, 0.0f);
+    glScalef(placement.Scale, placement.Scale, 1.0f);
+    glColor4f(0.2f, 0.2f, 0.2f, 1.0f);
+    glRecti(0, 0, 400, 300);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (together) {
+        PrintTexts(font.ListBase, texts);
+    } else {
+        for (const TPlacedText& text : texts) {
+            glColor4fv(text.Color.data());
+            glRasterPos2i(text.X, text.Y);
+            PrintTextGlyphByGlyph(font.ListBase, text.Text);
+        }
+    }
+    TPlacedDrawing drawn;
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, drawn.End.data());
+    glGetFloatv(GL_CURRENT_COLOR, drawn.Color.data());
+    End2D();
+    glFinish();
+    drawn.Pixels = context.ReadPixels();
+    return drawn;
+}
+
+TEST_F(GLFont, TextsDrawnTogetherGiveThePixelsOfEachDrawnInTurn) {
+    const TGLFont font = Make(8, "Verdana", false);
+    const std::array<float, 4> green = {0.1f, 1.0f, 0.1f, 0.7f};
+    const std::array<float, 4> blue = {0.0f, 0.75f, 1.0f, 0.7f};
+    const struct {
+        const char* Name;
+        std::vector<TPlacedText> Texts;
+        TPlacement Placement;
+    } cases[] = {
+        {"two columns in two colours, as the help panel has",
+         {{10, 20, "\"KEY CONTROL:\"", green},
+          {120, 20, "Open file name", blue},
+          {10, 40, "\"Ctrl-O\"", green},
+          {120, 40, "Toggle fullscreen", blue},
+          {10, 60, "", green},
+          {10, 80,
+           "A\xFF"
+           "B",
+           blue}},
+         {}},
+        {"half a pixel off",
+         {{10, 20, "Alpha", green}, {60, 37, "Beta", blue}},
+         {0.5f, 0.49f, 1.0f}},
+        {"scaled: some texts start between pixels",
+         {{11, 21, "Alpha", green}, {20, 40, "Beta", blue}, {33, 57, "Gamma", green}},
+         {0.0f, 0.0f, 1.5f}},
+        {"texts on top of each other: the order shows",
+         {{10, 20, "Overlap", green}, {12, 21, "Overlap", blue}, {14, 22, "Overlap", green}},
+         {}},
+        {"one text only", {{30, 30, "Single", blue}}, {}},
+        {"a text past the window's edge",
+         {{10, 20, "Inside", green}, {860, 20, "Outside the window", blue}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPlacedDrawing together = DrawPlacedTexts(font, c.Texts, c.Placement, true, *Context);
+        const TPlacedDrawing inTurn = DrawPlacedTexts(font, c.Texts, c.Placement, false, *Context);
+        EXPECT_TRUE(together.Pixels == inTurn.Pixels);
+        EXPECT_EQ(together.End, inTurn.End);
+        EXPECT_EQ(together.Color, inTurn.Color);
+        // Drawn twice, from what the first drawing kept.
+        EXPECT_TRUE(DrawPlacedTexts(font, c.Texts, c.Placement, true, *Context).Pixels ==
+                    inTurn.Pixels);
+    }
+}
+
 // Glyphs of 8 x 2 bits: code 1 a full bar, code 2 a bar one pixel lower that reaches
 // two pixels to the left of its origin, code 3 a blank advancing 4.
 std::vector<fonts::GlyphBitmap> TestGlyphs() {
@@ -391,4 +482,49 @@ TEST_F(GLFont, Begin2DPutsTheOriginAtTheTopLeftOnePixelAUnit) {
     EXPECT_EQ(box.Top, 20);
     EXPECT_EQ(box.Right, 39);
     EXPECT_EQ(box.Bottom, 29);
+}
+
+TEST_F(GLFont, PrintingATextLeavesTheCallersStateAsItWas) {
+    const TGLFont font = Make(8, "Verdana", false);
+    Begin2D();
+    glTranslatef(10, 20, 0);
+    glBindTexture(GL_TEXTURE_2D, Textures[2]);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glAlphaFunc(GL_LESS, 0.25f);
+    glTexCoord4f(0.5f, 0.25f, 0.125f, 1.0f);
+    glColor4f(0.25f, 0.5f, 0.75f, 0.5f);
+    glRasterPos2i(5, 30);
+    glColor4f(0.75f, 0.5f, 0.25f, 1.0f);
+    glMatrixMode(GL_TEXTURE);
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+
+    PrintText(font.ListBase, "State");
+    PrintTexts(font.ListBase, {{5, 50, "Two", {1, 1, 1, 1}}, {5, 70, "Lines", {1, 1, 1, 1}}});
+    glColor4f(0.75f, 0.5f, 0.25f, 1.0f);
+
+    GLint mode = 0, bound = 0, env = 0, alphaFunc = 0;
+    GLfloat alphaRef = 0, texCoord[4], colour[4], after[16];
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
+    glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_EQ(mode, GL_TEXTURE);
+    EXPECT_EQ(bound, static_cast<GLint>(Textures[2]));
+    EXPECT_EQ(env, GL_REPLACE);
+    EXPECT_EQ(alphaFunc, GL_LESS);
+    EXPECT_FLOAT_EQ(alphaRef, 0.25f);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(std::vector<GLfloat>(texCoord, texCoord + 4),
+              (std::vector<GLfloat>{0.5f, 0.25f, 0.125f, 1.0f}));
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4),
+              (std::vector<GLfloat>{0.75f, 0.5f, 0.25f, 1.0f}));
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(after[i], modelview[i]) << i;
+    glMatrixMode(GL_MODELVIEW);
+    End2D();
 }
