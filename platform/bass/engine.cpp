@@ -1,6 +1,9 @@
 #include "platform/bass/engine.h"
 
 #include <pthread.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,27 @@
 
 namespace bass {
 namespace {
+
+// The master gain, then the clamp to -1..1. Four samples at a time with the processor's
+// own max and min, which the compiler does not use for the plain form since they treat
+// a NaN their own way; the rest one at a time the same way: a NaN leaves as -1.
+void ApplyMasterGain(float* out, size_t count, float volume) {
+    size_t i = 0;
+#if defined(__SSE__)
+    const __m128 gain = _mm_set1_ps(volume);
+    const __m128 low = _mm_set1_ps(-1.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 louder = _mm_mul_ps(_mm_loadu_ps(out + i), gain);
+        _mm_storeu_ps(out + i, _mm_min_ps(_mm_max_ps(louder, low), high));
+    }
+#endif
+    for (; i < count; ++i) {
+        const float louder = out[i] * volume;
+        const float above = louder > -1.0f ? louder : -1.0f;
+        out[i] = above < 1.0f ? above : 1.0f;
+    }
+}
 
 // The feeder looks at every channel this often; a ring holds far more than that.
 constexpr auto FeedInterval = std::chrono::milliseconds(20);
@@ -236,10 +260,7 @@ void Engine::MixAll(float* out, size_t frames) {
         return;
     }
     // The master gain comes after the channels' spectrum tap.
-    const float volume = volume_;
-    for (size_t i = 0; i < 2 * frames; ++i) {
-        out[i] = std::min(std::max(out[i] * volume, -1.0f), 1.0f);
-    }
+    ApplyMasterGain(out, 2 * frames, volume_);
 }
 
 void Engine::FeedLoop() {

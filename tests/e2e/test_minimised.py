@@ -1,5 +1,6 @@
 """A minimised window draws nothing and rests between window messages, yet the program keeps
-following the music and the keyboard: the end of a track is noticed and a key still acts."""
+following the music and the keyboard: the end of a track is noticed and a key still acts,
+and once shown again the window draws again."""
 
 import os
 import subprocess
@@ -12,6 +13,8 @@ import harness  # noqa: E402
 
 MUSIC = "short.wav"
 TRACK_SECONDS = 3
+CLIENT_WIDTH = 880
+CLIENT_HEIGHT = 600
 
 
 def xprop_state(session, window):
@@ -25,6 +28,11 @@ def send_key(session, window, key):
     subprocess.run(["xdotool", "keydown", "--window", str(window), key, "sleep",
                     f"{harness.KEY_HOLD:.3f}", "keyup", "--window", str(window), key],
                    env=session.env, check=True, timeout=30)
+
+
+def on_screen(client):
+    return (client.x >= 0 and client.y >= 0 and client.x + client.width <= harness.SCREEN_WIDTH
+            and client.y + client.height <= harness.SCREEN_HEIGHT)
 
 
 class Minimised(unittest.TestCase):
@@ -49,6 +57,15 @@ class Minimised(unittest.TestCase):
             self.assertIn("Iconic", xprop_state(session, window), "the key raised the window")
             # Frames are still counted: the caption shows a rate above 0.
             run.wait_for_frames(window)
+
+            # Shown again, the window draws again: nothing was drawn or swapped meanwhile.
+            session.activate(window)
+            harness.wait_until("the window to be shown",
+                               lambda: "Normal" in xprop_state(session, window), 30)
+            # The window manager puts it back in its place after marking it shown.
+            harness.wait_until("the window to be back on the screen",
+                               lambda: on_screen(session.client_geometry(window)), 30)
+            harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
 
             result = run.close(window)
             self.assertEqual(result.status, 0, result.stderr)

@@ -1,5 +1,6 @@
 // Transport, positions, handles and the master gain on the "no sound" device, where
 // the test drives the clock.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -311,6 +312,28 @@ TEST_F(NoSound, ChannelsMixIntoTheOutputScaledByTheMasterGain) {
     BassNoSoundRender(after.data(), 2048);
     EXPECT_NE(after[2], 0.0f) << "the sound fades out rather than stopping dead";
     for (size_t i = 2 * FadeFrames; i < after.size(); ++i) ASSERT_EQ(after[i], 0.0f) << i;
+}
+
+TEST_F(NoSound, TheMixIsClampedToOneEitherWay) {
+    DWORD low = Load(Tone("low.wav", 2.0, 220.0));
+    DWORD high = Load(Tone("high.wav", 2.0, 330.0));
+    ASSERT_TRUE(BASS_ChannelPlay(low, 0));
+    ASSERT_TRUE(BASS_ChannelPlay(high, 0));
+    // 255 frames: the last samples of the block are not a whole group of four.
+    std::vector<float> out(2 * 255);
+    ASSERT_EQ(BassNoSoundRender(out.data(), 255), 255u);
+    int clamped = 0;
+    for (size_t i = 0; i < 255; ++i) {
+        const double t = static_cast<double>(i) / 44100;
+        const double both =
+            std::sin(2 * std::numbers::pi * 220 * t) + std::sin(2 * std::numbers::pi * 330 * t);
+        const double expected = std::clamp(both, -1.0, 1.0);
+        ASSERT_NEAR(out[2 * i], expected, 1e-3) << i;
+        ASSERT_NEAR(out[2 * i + 1], expected, 1e-3) << i;
+        ASSERT_LE(std::fabs(out[2 * i]), 1.0f) << i;
+        clamped += std::fabs(both) > 1.01;
+    }
+    EXPECT_GT(clamped, 50) << "the tones reach past full scale often enough to show the clamp";
 }
 
 TEST_F(NoSound, StoppingTheOutputPausesEveryChannelUntilItStartsAgain) {
