@@ -80,6 +80,13 @@ void ForgetFontsOfOtherContexts() {
         it = it->second.DC != DeviceContext ? fonts.erase(it) : std::next(it);
 }
 
+// The font's composed texts and joined lines let go, with their textures.
+void ForgetComposed(TFontText& font) {
+    DeleteTextTextures(font);
+    font.Texts.clear();
+    font.Blocks.clear();
+}
+
 void ForgetFont(uint32_t listBase) {
     auto font = FontTexts().find(listBase);
     if (font == FontTexts().end()) return;
@@ -95,11 +102,7 @@ TComposedText* ComposedText(uint32_t listBase, const std::string& text) {
     std::unordered_map<std::string, TComposedText>& texts = font->second.Texts;
     auto found = texts.find(text);
     if (found != texts.end()) return &found->second;
-    if (texts.size() >= MaxComposedTexts) {
-        DeleteTextTextures(font->second);
-        texts.clear();
-        font->second.Blocks.clear();
-    }
+    if (texts.size() >= MaxComposedTexts) ForgetComposed(font->second);
     TComposedText& composed = texts[text];
     composed.Bitmap = ComposeText(font->second.Glyphs, text);
     return &composed;
@@ -444,11 +447,7 @@ TComposedBlock* ComposedBlock(uint32_t listBase, const std::vector<TPlacedText>&
     std::unordered_map<std::string, TComposedBlock>& blocks = font->second.Blocks;
     auto found = blocks.find(key);
     if (found != blocks.end()) return &found->second;
-    if (blocks.size() >= MaxComposedTexts) {
-        DeleteTextTextures(font->second);
-        blocks.clear();
-        font->second.Texts.clear();
-    }
+    if (blocks.size() >= MaxComposedTexts) ForgetComposed(font->second);
     return &(blocks[key] = ComposeBlock(font->second.Glyphs, texts, offsets));
 }
 
