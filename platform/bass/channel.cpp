@@ -258,17 +258,19 @@ size_t Channel::MixSound(float* out, size_t frames, bool accumulate) {
     size_t done = 0;
     while (done < frames) {
         const size_t wanted = std::min(frames - done, RenderFrames);
-        float* block = scratch_.data();
+        float* target = out + 2 * done;
+        // The first channel of a block, its fade-in over, renders straight into the block.
+        const bool direct = !accumulate && fadeInDone_ >= FadeInFrames();
+        float* block = direct ? target : scratch_.data();
         const size_t made = Render(block, wanted);
         for (size_t i = 0; i < made && fadeInDone_ < FadeInFrames(); ++i, ++fadeInDone_) {
             const float gain = FadeInGain(fadeInDone_);
             block[2 * i] *= gain;
             block[2 * i + 1] *= gain;
         }
-        float* target = out + 2 * done;
-        if (accumulate) {
+        if (!direct && accumulate) {
             for (size_t j = 0; j < 2 * made; ++j) target[j] += block[j];
-        } else {
+        } else if (!direct) {
             std::copy(block, block + 2 * made, target);
         }
         played_ += made;
