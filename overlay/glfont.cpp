@@ -150,6 +150,60 @@ bool QuadDrawsLikeABitmap(const GLfloat rasterColor[4]) {
            rasterColor[3] > 0.0f;
 }
 
+// What a text's quad changes of the caller's state, besides the two enable flags that
+// are off whenever a quad is drawn.
+struct TCallerState {
+    GLint MatrixMode = 0, Bound = 0, EnvMode = 0, AlphaFunc = 0;
+    GLfloat AlphaRef = 0.0f, Color[4] = {}, TexCoord[4] = {};
+
+    static TCallerState Save() {
+        TCallerState saved;
+        glGetIntegerv(GL_MATRIX_MODE, &saved.MatrixMode);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.Bound);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.EnvMode);
+        glGetIntegerv(GL_ALPHA_TEST_FUNC, &saved.AlphaFunc);
+        glGetFloatv(GL_ALPHA_TEST_REF, &saved.AlphaRef);
+        glGetFloatv(GL_CURRENT_COLOR, saved.Color);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, saved.TexCoord);
+        return saved;
+    }
+    void Restore() const {
+        glAlphaFunc(static_cast<GLenum>(AlphaFunc), AlphaRef);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, EnvMode);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Bound));
+        glColor4fv(Color);
+        glTexCoord4fv(TexCoord);
+        glMatrixMode(static_cast<GLenum>(MatrixMode));
+    }
+};
+
+// One unit a pixel in window coordinates, origin bottom-left, over the viewport; the
+// caller's matrices are pushed.
+void PushWindowProjection(const GLint viewport[4]) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void PopWindowProjection() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+}
+
+// The eye depth that the window projection and the depth range take to windowDepth.
+float EyeDepthOf(float windowDepth) {
+    GLfloat depthRange[2];
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    const float span = depthRange[1] - depthRange[0];
+    return span != 0.0f ? 1.0f - 2.0f * (windowDepth - depthRange[0]) / span : 0.0f;
+}
+
 // Draws the composed text as one quad textured with its bits, where glBitmap would put
 // its fragments: the bitmap's corner at the raster position less its origin, rounded
 // down as glBitmap rounds it, in the raster colour at the raster depth; the alpha test
@@ -173,29 +227,9 @@ bool DrawTextQuad(TComposedText& composed) {
         return false;
     if (composed.Texture == 0) composed.Texture = MakeTextTexture(bitmap);
 
-    GLint matrixMode = 0, bound = 0, envMode = 0, alphaFunc = 0;
-    GLfloat alphaRef = 0.0f, color[4], texCoord[4];
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
-    glGetIntegerv(GL_ALPHA_TEST_FUNC, &alphaFunc);
-    glGetFloatv(GL_ALPHA_TEST_REF, &alphaRef);
-    glGetFloatv(GL_CURRENT_COLOR, color);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, texCoord);
-
-    // Window coordinates, and the eye depth that the depth range maps to the raster's.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    GLfloat depthRange[2];
-    glGetFloatv(GL_DEPTH_RANGE, depthRange);
-    const float span = depthRange[1] - depthRange[0];
-    const float z = span != 0.0f ? 1.0f - 2.0f * (raster[2] - depthRange[0]) / span : 0.0f;
-
+    const TCallerState caller = TCallerState::Save();
+    PushWindowProjection(viewport);
+    const float z = EyeDepthOf(raster[2]);
     glBindTexture(GL_TEXTURE_2D, composed.Texture);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -212,18 +246,10 @@ bool DrawTextQuad(TComposedText& composed) {
     glTexCoord2f(0, 1);
     glVertex3f(left, top, z);
     glEnd();
-
     glDisable(GL_ALPHA_TEST);
-    glAlphaFunc(static_cast<GLenum>(alphaFunc), alphaRef);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
     glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    glColor4fv(color);
-    glTexCoord4fv(texCoord);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
+    PopWindowProjection();
+    caller.Restore();
     // An empty bitmap moves the raster position on as the text's own would.
     glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(bitmap.Advance), 0.0f, nullptr);
     return true;
