@@ -310,11 +310,7 @@ namespace {
 struct TPiece {
     int32_t X = 0;
     int32_t Y = 0;
-    int32_t Width = 0;
-    int32_t Rows = 0;
-    int32_t XOrig = 0;
-    int32_t YOrig = 0;
-    const std::vector<uint8_t>* Bits = nullptr;
+    const fonts::GlyphBitmap* Bitmap = nullptr;
 };
 
 // The pieces' bits in one bitmap whose origin is (0, 0); pieces without bits take no
@@ -323,12 +319,12 @@ TTextBitmap JoinPieces(const std::vector<TPiece>& pieces, int32_t advance) {
     TTextBitmap joined;
     joined.Advance = advance;
     int32_t left = INT32_MAX, right = INT32_MIN, bottom = INT32_MAX, top = INT32_MIN;
-    for (const TPiece& piece : pieces) {
-        if (piece.Bits->empty()) continue;
-        left = std::min(left, piece.X - piece.XOrig);
-        right = std::max(right, piece.X - piece.XOrig + piece.Width);
-        bottom = std::min(bottom, piece.Y - piece.YOrig);
-        top = std::max(top, piece.Y - piece.YOrig + piece.Rows);
+    for (const auto& [x, y, piece] : pieces) {
+        if (piece->Bits.empty()) continue;
+        left = std::min(left, x - piece->XOrig);
+        right = std::max(right, x - piece->XOrig + piece->Width);
+        bottom = std::min(bottom, y - piece->YOrig);
+        top = std::max(top, y - piece->YOrig + piece->Rows);
     }
     if (left > right) return joined;  // only blanks: nothing to draw, the advance alone
 
@@ -338,13 +334,13 @@ TTextBitmap JoinPieces(const std::vector<TPiece>& pieces, int32_t advance) {
     joined.YOrig = -bottom;
     const size_t rowBytes = (static_cast<size_t>(joined.Width) + 7) / 8;
     joined.Bits.assign(rowBytes * static_cast<size_t>(joined.Rows), 0);
-    for (const TPiece& piece : pieces) {
-        const size_t pieceRowBytes = (static_cast<size_t>(piece.Width) + 7) / 8;
-        const int32_t x0 = piece.X - piece.XOrig - left;
-        const int32_t y0 = piece.Y - piece.YOrig - bottom;
-        for (int32_t y = 0; y < piece.Rows && !piece.Bits->empty(); ++y) {
-            for (int32_t x = 0; x < piece.Width; ++x) {
-                if (!BitAt(*piece.Bits, pieceRowBytes, x, y)) continue;
+    for (const auto& [px, py, piece] : pieces) {
+        const size_t pieceRowBytes = (static_cast<size_t>(piece->Width) + 7) / 8;
+        const int32_t x0 = px - piece->XOrig - left;
+        const int32_t y0 = py - piece->YOrig - bottom;
+        for (int32_t y = 0; y < piece->Rows && !piece->Bits.empty(); ++y) {
+            for (int32_t x = 0; x < piece->Width; ++x) {
+                if (!BitAt(piece->Bits, pieceRowBytes, x, y)) continue;
                 const int32_t cx = x0 + x;
                 uint8_t& byte =
                     joined
@@ -358,10 +354,6 @@ TTextBitmap JoinPieces(const std::vector<TPiece>& pieces, int32_t advance) {
     return joined;
 }
 
-TPiece PieceOf(const TTextBitmap& bitmap, int32_t x, int32_t y) {
-    return {x, y, bitmap.Width, bitmap.Rows, bitmap.XOrig, bitmap.YOrig, &bitmap.Bits};
-}
-
 }  // namespace
 
 TTextBitmap ComposeText(const std::vector<fonts::GlyphBitmap>& glyphs, const std::string& text) {
@@ -371,7 +363,7 @@ TTextBitmap ComposeText(const std::vector<fonts::GlyphBitmap>& glyphs, const std
         const auto code = static_cast<uint8_t>(c);
         if (code >= glyphs.size()) continue;
         const fonts::GlyphBitmap& glyph = glyphs[code];
-        pieces.push_back({pen, 0, glyph.Width, glyph.Rows, glyph.XOrig, glyph.YOrig, &glyph.Bits});
+        pieces.push_back({pen, 0, &glyph});
         pen += glyph.Advance;
     }
     return JoinPieces(pieces, pen);
@@ -446,7 +438,7 @@ TComposedBlock ComposeBlock(const std::vector<fonts::GlyphBitmap>& glyphs,
     for (size_t i = 0; i < texts.size(); ++i) {
         lines.push_back(ComposeText(glyphs, texts[i].Text));
         if (lines.back().Overlapping) return block;
-        all.push_back(PieceOf(lines.back(), offsets[i][0], offsets[i][1]));
+        all.push_back(TPiece{offsets[i][0], offsets[i][1], &lines.back()});
     }
     if (JoinPieces(all, 0).Overlapping) return block;
     std::vector<bool> taken(texts.size(), false);

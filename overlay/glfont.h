@@ -49,15 +49,9 @@ void SetGlyphByGlyphText(bool on);
 // device context dc; its owner calls this when it deletes the font's lists.
 void ForgetGLFont(uint32_t listBase, HDC dc);
 
-// A text's glyphs laid side by side at their advances in one bitmap, in the layout
-// of fonts::GlyphBitmap.
-struct TTextBitmap {
-    int32_t Width = 0;
-    int32_t Rows = 0;
-    int32_t XOrig = 0;
-    int32_t YOrig = 0;
-    int32_t Advance = 0;  // the sum of the glyphs' advances
-    std::vector<uint8_t> Bits;
+// A text's glyphs laid side by side at their advances in one bitmap, laid out as a
+// glyph's; Advance is the sum of the glyphs' advances.
+struct TTextBitmap : fonts::GlyphBitmap {
     // Two glyphs set the same pixel. Drawn glyph by glyph, blending counts that pixel
     // twice, which one bitmap cannot do.
     bool Overlapping = false;
