@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "audio/music.h"
 #include "platform/bus/mpris.h"
 #include "platform/bus/session.h"
 #include "platform/window/window.h"
@@ -55,6 +56,9 @@ void ServeBusRequests() {
     bus::Pump();
     bus::Request request;
     while (bus::TakeRequest(request)) {
+        // Requests that piled up (behind a modal dialog) each act on the state the one
+        // before left, as keys pressed one after another would.
+        PlayState = GetPlayState();
         if (request.Interface == bus::InstanceInterface)
             ServeInstanceRequest(request);
         else

@@ -109,6 +109,9 @@ void MainLoop() {
             window::DispatchMessage(message);
             continue;  // every waiting message is handled before the next frame
         }
+        // The state the last frame left, before a request of this frame changes it: a
+        // track that ended meanwhile still moves the queue on.
+        const TPlayState before = PlayState;
         ServeBusRequests();
         if (Active) {
             DrawScene();
@@ -119,7 +122,6 @@ void MainLoop() {
             window::WaitMessage(MinimisedWaitMs);
         }
         UpdateFrameRate(GetTickCount());
-        const TPlayState before = PlayState;
         PlayState = GetPlayState();
         FollowTrackEnd(before);
         BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);

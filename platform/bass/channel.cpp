@@ -350,17 +350,19 @@ void Channel::RunDry(size_t outputFrames) {
 
 void Channel::HeardWindow(float* samples, size_t sinceMix) const {
     const uint64_t heard = HeardFrame(sinceMix);
-    for (size_t i = 0; i < SpectrumFrames; ++i) {
-        // Frame heard - SpectrumFrames + i; nothing was heard before the last reposition.
-        const uint64_t back = SpectrumFrames - i;
-        if (heard < back || heard - back < base_) {
-            samples[i] = 0.0f;
-            continue;
-        }
-        // consumed_ sits at ringRead_; older frames lie behind it.
-        const size_t behind = static_cast<size_t>(consumed_ - (heard - back));
-        const size_t at = (ringRead_ + ringFrames_ - behind) % ringFrames_;
+    // samples[i] is frame heard - SpectrumFrames + i. Nothing was heard before the last
+    // reposition, so the window opens with that many frames of silence.
+    const uint64_t end = base_ + SpectrumFrames;
+    const size_t silent =
+        heard >= end ? 0 : static_cast<size_t>(std::min<uint64_t>(end - heard, SpectrumFrames));
+    std::fill(samples, samples + silent, 0.0f);
+    if (silent == SpectrumFrames) return;
+    // consumed_ sits at ringRead_; older frames lie behind it.
+    const size_t behind = static_cast<size_t>(consumed_ - (heard - SpectrumFrames + silent));
+    size_t at = (ringRead_ + ringFrames_ - behind) % ringFrames_;
+    for (size_t i = silent; i < SpectrumFrames; ++i) {
         samples[i] = 0.5f * (ring_[2 * at] + ring_[2 * at + 1]);
+        if (++at == ringFrames_) at = 0;
     }
 }
 

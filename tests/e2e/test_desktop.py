@@ -103,6 +103,27 @@ class Desktop(unittest.TestCase):
                              "file://" + os.path.join(session.folder, "tone.wav"))
             self.assertEqual(run.close(window).stderr, "")
 
+    def test_CallsQueuedBehindADialogEachActOnTheStateTheOneBeforeLeft(self):
+        """While the settings dialog is open the calls wait; once it closes they are carried
+        out in order, each on what the one before did: from playing, pause then play ends
+        playing, and so do two play-pauses (each seeing the state before them all, both
+        would pause)."""
+        with harness.Session(files={"tone.wav": harness.sine_wav(30)}) as session:
+            run, window = self.start(session, "tone.wav")
+            self.wait_for_status(session, "Playing")
+            for calls in (("pause", "play"), ("play-pause", "play-pause")):
+                with self.subTest(calls=calls):
+                    session.key(window, "F9")
+                    dialog = run.dialog()
+                    for call in calls:
+                        self.playerctl(session, call)
+                    run.dismiss(dialog, key="Escape")
+                    self.wait_for_status(session, "Playing")
+                    # Settled: the status stays what the last call made it.
+                    time.sleep(0.3)
+                    self.assertEqual(self.playerctl(session, "status"), "Playing")
+            run.close(window)
+
     def test_PauseIsSilenceAndPlayResumesWhereItPaused(self):
         # Each second of the file has a pitch of its own: 300, 400, ... 1200 Hz.
         music = marked_wav([(1.0, 300 + 100 * second) for second in range(10)])
