@@ -73,8 +73,10 @@ bus::PlaybackStatus StatusOf(TPlayState state) {
     }
 }
 
-bus::PlayerState CurrentState(double position) {
-    bus::PlayerState state;
+// Filled in place each frame: the strings keep their storage, so a frame whose track
+// did not change allocates nothing.
+const bus::PlayerState& CurrentState(double position) {
+    static bus::PlayerState state;
     state.Status = StatusOf(PlayState);
     state.Track = Track.Number;
     state.Length = Microseconds(MusicLengthSeconds());

@@ -224,6 +224,29 @@ bool SameMetadata(const PlayerState& a, const PlayerState& b) {
            a.Artist == b.Artist && a.FilePath == b.FilePath;
 }
 
+// Sends PropertiesChanged with the properties that differ between the two states; a
+// frame in which nothing changed builds nothing.
+void AnnounceChanges(const PlayerState& old, const PlayerState& state) {
+    const std::pair<const char*, bool> properties[] = {
+        {"PlaybackStatus", old.Status != state.Status},
+        {"Metadata", !SameMetadata(old, state)},
+        {"Volume", old.Volume != state.Volume},
+        {"CanGoNext", old.CanGoNext != state.CanGoNext},
+        {"CanGoPrevious", old.CanGoPrevious != state.CanGoPrevious},
+        {"CanPlay", old.CanPlay != state.CanPlay},
+        {"CanPause", old.CanPause != state.CanPause},
+        {"CanSeek", old.CanSeek != state.CanSeek},
+    };
+    if (std::none_of(std::begin(properties), std::end(properties),
+                     [](const auto& p) { return p.second; }))
+        return;
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    for (const auto& [name, differs] : properties)
+        if (differs) g_variant_builder_add(&changed, "{sv}", name, PlayerProperty(state, name));
+    EmitPropertiesChanged(&changed);
+}
+
 }  // namespace
 
 bool ExportMpris() {
@@ -251,33 +274,11 @@ bool ExportMpris() {
 }
 
 void PublishPlayerState(const PlayerState& state) {
-    const PlayerState old = Current;
-    Current = state;
-    if (Registrations.empty()) return;
-    if (!Published) {
-        Published = true;  // nobody has been told anything yet: nothing to announce
-        return;
-    }
-    GVariantBuilder changed;
-    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-    bool any = false;
-    auto add = [&](const char* name, bool differs) {
-        if (!differs) return;
-        g_variant_builder_add(&changed, "{sv}", name, PlayerProperty(state, name));
-        any = true;
-    };
-    add("PlaybackStatus", old.Status != state.Status);
-    add("Metadata", !SameMetadata(old, state));
-    add("Volume", old.Volume != state.Volume);
-    add("CanGoNext", old.CanGoNext != state.CanGoNext);
-    add("CanGoPrevious", old.CanGoPrevious != state.CanGoPrevious);
-    add("CanPlay", old.CanPlay != state.CanPlay);
-    add("CanPause", old.CanPause != state.CanPause);
-    add("CanSeek", old.CanSeek != state.CanSeek);
-    if (any)
-        EmitPropertiesChanged(&changed);
-    else
-        g_variant_builder_clear(&changed);
+    // The first state after the export is nobody's news: it is only kept.
+    const bool announce = !Registrations.empty() && Published;
+    if (!Registrations.empty()) Published = true;
+    if (announce) AnnounceChanges(Current, state);
+    Current = state;  // assigned, not rebuilt: equal strings keep their storage
 }
 
 void EmitSeeked(int64_t position) {
