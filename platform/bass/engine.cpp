@@ -220,11 +220,9 @@ std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
     // Its sound fades out on the engine's own account: the channel itself is dropped
     // by the caller, never on the output thread.
     channel->FadeOut();
-    std::vector<float> fading(fadeOut_.size());
-    const size_t frames = channel->TakeFadeOut(fading.data(), fading.size() / 2, false);
-    if (frames > fadeOutFrames_)
-        std::fill(fadeOut_.begin() + 2 * fadeOutFrames_, fadeOut_.begin() + 2 * frames, 0.0f);
-    for (size_t i = 0; i < 2 * frames; ++i) fadeOut_[i] += fading[i];
+    // Added to the engine's own fade-out, past whose end the samples start from silence.
+    std::fill(fadeOut_.begin() + 2 * fadeOutFrames_, fadeOut_.end(), 0.0f);
+    const size_t frames = channel->TakeFadeOut(fadeOut_.data(), fadeOut_.size() / 2, true);
     fadeOutFrames_ = std::max(fadeOutFrames_, frames);
     return channel;
 }
