@@ -90,23 +90,28 @@ void DesktopMonitor::Stop() {
 }
 
 void DesktopMonitor::LatestFrames(float* mono) const {
+    if (!CopyLatestFrames(mono)) std::fill(mono, mono + bass::FftFrames, 0.0f);
+}
+
+bool DesktopMonitor::CopyLatestFrames(float* mono) const {
     std::lock_guard<std::mutex> guard(ringLock_);
     const bool fresh = fragments_ > 0 && Clock::now() - lastFragment_ <= SoundWindow;
-    if (!fresh) {
-        std::fill(mono, mono + bass::FftFrames, 0.0f);
-        return;
-    }
+    if (!fresh) return false;
     // Oldest first: from the next write position round to the newest frame.
     const size_t older = bass::FftFrames - ringNext_;
     std::copy(ring_ + ringNext_, ring_ + bass::FftFrames, mono);
     std::copy(ring_, ring_ + ringNext_, mono + older);
+    return true;
 }
 
 bool DesktopMonitor::GetSpectrum(float* magnitudes) const {
     if (!loop_) return false;
     float samples[bass::FftFrames];
-    LatestFrames(samples);
-    bass::Spectrum2048(samples, magnitudes);
+    // Nothing recorded of late: the spectrum of silence is all zeros, with no FFT.
+    if (CopyLatestFrames(samples))
+        bass::Spectrum2048(samples, magnitudes);
+    else
+        std::fill(magnitudes, magnitudes + bass::FftBins, 0.0f);
     return true;
 }
 

@@ -60,6 +60,8 @@ public:
     size_t Fragments() const;
 
 private:
+    // LatestFrames without the silence: false, copying nothing, when nothing is fresh.
+    bool CopyLatestFrames(float* mono) const;
     using Clock = std::chrono::steady_clock;
 
     // All of these run on the main loop's thread, or with its lock held.
