@@ -1,8 +1,5 @@
 #include "shell/instance.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "audio/music.h"
 #include "platform/bus/mpris.h"
 #include "platform/bus/session.h"
@@ -43,9 +40,7 @@ Handover HandOverToRunningPlayer(const std::vector<std::string>& names) {
 }
 
 std::vector<std::string> AbsoluteNames(const std::vector<std::string>& names) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    const std::string working = error ? std::string() : folder.string();
+    const std::string working = WorkingFolder();
     std::vector<std::string> absolute;
     absolute.reserve(names.size());
     for (const std::string& name : names) absolute.push_back(PathFromArgument(name, working));

@@ -122,6 +122,12 @@ std::string PathFromArgument(const std::string& argument, const std::string& wor
     return (fs::path(workingFolder) / argument).lexically_normal().string();
 }
 
+std::string WorkingFolder() {
+    std::error_code error;
+    const fs::path folder = fs::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
 bool IsRegularFile(const std::string& path) {
     std::error_code error;
     return fs::is_regular_file(fs::status(path, error));

@@ -24,6 +24,9 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& workingFolder);
 
+// The process's working folder; empty when it cannot be read (it was removed).
+std::string WorkingFolder();
+
 struct FolderListing {
     std::vector<std::string> Paths;  // full paths, natural order, at most the limit
     size_t Found = 0;                // playable files seen

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
@@ -23,12 +21,6 @@ uint32_t QueueChannel = 0;
 
 void ForgetQueueIfMusicChanged() {
     if (!Queue.Empty() && Channel != QueueChannel) Queue.Clear();
-}
-
-std::string WorkingFolder() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
 }
 
 // Expands the names and reports what cannot be used, as opening a file does.
@@ -69,22 +61,26 @@ bool LoadFromCurrent(bool play, bool forward, size_t home = 0) {
 
 bool Playing() { return PlayState == psPlaying; }
 
-}  // namespace
-
-bool StartQueue(bool play) {
-    if (StartupNames.empty()) return false;
-    std::vector<std::string> paths = UsablePaths(StartupNames);
-    if (paths.empty()) return true;
+// The names' usable paths become the queue, its first track loaded; false when none
+// is usable (the queue stays as it was).
+bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
+    std::vector<std::string> paths = UsablePaths(names);
+    if (paths.empty()) return false;
     Queue.Replace(std::move(paths));
     LoadFromCurrent(play, true);
     return true;
 }
 
+}  // namespace
+
+bool StartQueue(bool play) {
+    if (StartupNames.empty()) return false;
+    QueueNamesAndLoad(StartupNames, play);
+    return true;
+}
+
 void ReplaceQueue(const std::vector<std::string>& names) {
-    std::vector<std::string> paths = UsablePaths(names);
-    if (paths.empty()) return;
-    Queue.Replace(std::move(paths));
-    LoadFromCurrent(Settings.EnableSound, true);
+    QueueNamesAndLoad(names, Settings.EnableSound);
 }
 
 bool HasNextTrack() {
