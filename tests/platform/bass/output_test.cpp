@@ -6,6 +6,7 @@
 
 #include "support/command_output.h"
 #include "tests/platform/bass/bass_test_support.h"
+#include "tests/support/env_override.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -146,21 +147,17 @@ TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
 }
 
 TEST(OutputFailure, AnOutputThatCannotOpenFailsInitWithTheReasonOnStandardError) {
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::string keep = saved ? saved : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, nullptr));
-    std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-    EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not be "
-                        "opened ("),
-              std::string::npos)
-        << said;
-    if (saved)
-        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    {
+        EnvOverride driver("SDL_AUDIODRIVER", "no-such-driver");
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, nullptr));
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+        EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not "
+                            "be opened ("),
+                  std::string::npos)
+            << said;
+    }
     // And the library is still usable afterwards.
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr));
     EXPECT_TRUE(BASS_Free());
