@@ -27,6 +27,7 @@
 #include "platform/bass/bass.h"
 #include "support/command_output.h"
 #include "support/fixtures.h"
+#include "support/rate_sink.h"
 
 namespace {
 
@@ -139,12 +140,6 @@ void MixQuality(const std::string& dir) {
     SnrRow("module", OurMix(module, true, ref.size() / 2), ref);
 }
 
-std::string Output(const std::string& command) {
-    std::string said = CommandOutput(command);
-    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
-    return said;
-}
-
 // Records seconds of the sink's monitor at rate while file plays on the default output.
 std::vector<float> RecordPlaying(const std::string& file, const std::string& sink, int rate,
                                  double seconds) {
@@ -203,17 +198,13 @@ void EndToEnd(const std::string& dir) {
     // The goal: within 3 dB of the 16-bit path's own limit (the reference rounded to
     // 16 bits); a file at the sink's rate comes through unchanged.
     bench::Header("audio library: end to end through the null sink, against sox rate -v");
-    const std::string before = Output("pactl get-default-sink");
-    if (before.empty()) {
+    if (CommandOutput("pactl get-default-sink").empty()) {
         bench::Row("end-to-end SNR", "n/a (no private sound server)", "", false);
         return;
     }
     for (int sinkRate : {44100, 48000}) {
-        const std::string sink = "bench" + std::to_string(sinkRate);
-        const std::string module = Output("pactl load-module module-null-sink sink_name=" + sink +
-                                          " rate=" + std::to_string(sinkRate) +
-                                          " sink_properties=device.description=" + sink);
-        Output("pactl set-default-sink " + sink);
+        // The old default comes back at the end of each round, a skipped one too.
+        const TRateSink sink(sinkRate);
         if (!BASS_Init(-1, OutputRate, 0, 0, nullptr)) continue;
         for (int rate : {44100, 48000, 22050}) {
             const std::string file = dir + "/e2e" + std::to_string(rate) + ".wav";
@@ -227,7 +218,8 @@ void EndToEnd(const std::string& dir) {
                 continue;
             }
             const std::vector<float> ref = ReadFloats(reference);
-            const std::vector<float> heard = Aligned(RecordPlaying(file, sink, sinkRate, 8.0), ref);
+            const std::vector<float> heard =
+                Aligned(RecordPlaying(file, sink.Name, sinkRate, 8.0), ref);
             // What the sink's 16-bit samples allow at best: the reference itself rounded.
             std::vector<float> rounded(ref.size());
             for (size_t i = 0; i < ref.size(); ++i) rounded[i] = std::round(ref[i] * 32768) / 32768;
@@ -241,8 +233,6 @@ void EndToEnd(const std::string& dir) {
                        twentieth >= std::min(floor, 150.0) - 3);
         }
         BASS_Free();
-        Output("pactl set-default-sink " + before);
-        Output("pactl unload-module " + module);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/command_output.h"
+#include "support/rate_sink.h"
 #include "tests/platform/bass/bass_test_support.h"
 #include "tests/support/env_override.h"
 #include "tests/support/eventually.h"
@@ -121,17 +122,11 @@ TEST_F(Output, TheDeviceClosesWhileNothingPlaysAndOpensAgainOnPlay) {
 }
 
 TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
-    const std::string before = Pactl("get-default-sink");
-    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(Pactl("get-default-sink").empty());
     for (int rate : {48000, 44100}) {
         SCOPED_TRACE(rate);
-        const std::string sink = "rate" + std::to_string(rate);
-        // SDL tells sinks apart by their descriptions.
-        const std::string module =
-            Pactl("load-module module-null-sink sink_name=" + sink +
-                  " rate=" + std::to_string(rate) + " sink_properties=device.description=" + sink);
-        ASSERT_FALSE(module.empty());
-        Pactl("set-default-sink " + sink);
+        const TRateSink sink(rate);
+        ASSERT_FALSE(sink.Module.empty());
         ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode();
         // A module is rendered at the output's rate, so its bytes tell that rate.
         TempDir dir;
@@ -141,8 +136,6 @@ TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
         ASSERT_NE(music, 0u);
         EXPECT_EQ(BASS_ChannelSeconds2Bytes(music, 1.0), static_cast<QWORD>(rate) * 4);
         EXPECT_TRUE(BASS_Free());
-        Pactl("set-default-sink " + before);
-        Pactl("unload-module " + module);
     }
 }
 
