@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,33 +242,13 @@ double CpuSeconds(const std::string& statPath) {
     return bench::StatCpuSeconds(statPath).value_or(0);
 }
 
-// The sound server this process talks to: the pulseaudio whose runtime folder is ours.
-int ServerPid() {
-    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
-    if (!runtime) return 0;
-    const std::string wanted = std::string("PULSE_RUNTIME_PATH=") + runtime;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::getline(comm, command);
-        if (command != "pulseaudio") continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(environ)),
-                         std::istreambuf_iterator<char>());
-        if (text.find(wanted + '\0') != std::string::npos) return std::stoi(name);
-    }
-    return 0;
-}
-
 struct Shares {
     double player = 0;  // % of a core
     double server = 0;
 };
 
 // CPU shares over seconds of wall time of the process with statPath and of the server.
-Shares Measure(const std::string& statPath, int server, double seconds) {
+Shares Measure(const std::string& statPath, long server, double seconds) {
     const std::string serverStat = "/proc/" + std::to_string(server) + "/stat";
     const double playerBefore = CpuSeconds(statPath);
     const double serverBefore = CpuSeconds(serverStat);
@@ -279,7 +260,7 @@ Shares Measure(const std::string& statPath, int server, double seconds) {
 }
 
 // A peer player playing file into the server.
-Shares PeerShares(const std::vector<std::string>& argv, int server) {
+Shares PeerShares(const std::vector<std::string>& argv, long server) {
     std::fflush(stdout);  // the child must not print our table again
     const pid_t pid = fork();
     if (pid == 0) {
@@ -298,7 +279,7 @@ Shares PeerShares(const std::vector<std::string>& argv, int server) {
     return shares;
 }
 
-Shares OurShares(const std::string& path, bool module, int server) {
+Shares OurShares(const std::string& path, bool module, long server) {
     DWORD handle = module ? BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0)
                           : BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
     BASS_ChannelPlay(handle, 0);
@@ -315,11 +296,12 @@ Shares OurShares(const std::string& path, bool module, int server) {
 
 void PlaybackCost(const std::string& dir) {
     bench::Header("audio library: CPU while playing, against a peer player on the same server");
-    const int server = ServerPid();
-    if (server == 0 || !BASS_Init(-1, OutputRate, 0, 0, nullptr)) {
+    const std::optional<long> pid = bench::SoundServerPid();
+    if (!pid || !BASS_Init(-1, OutputRate, 0, 0, nullptr)) {
         bench::Row("player + server CPU while playing", "n/a (no private sound server)", "", false);
         return;
     }
+    const long server = *pid;
     const std::string mp3 = dir + "/tone48.mp3";
     const std::string module = dir + "/long.xm";
     if (!fixtures::WriteBeat(mp3, 30.0, 120.0, 48000) || !fixtures::WriteModule(module, 8)) {
