@@ -55,13 +55,18 @@ def lit_pixels(image, box):
     return image.count_pixels(box, lambda pixel: max(pixel) > 60)
 
 
-class FirstRun(unittest.TestCase):
+class FigureBox:
+    """For test cases that look at the figure: not a TestCase itself, so the files that import
+    it do not run this file's tests as well."""
+
     def figure_box(self, session, window):
         client = session.client_geometry(window)
         self.assertEqual((client.width, client.height), (CLIENT_WIDTH, CLIENT_HEIGHT))
         x, y, width, height = FIGURE_BOX
         return harness.Geometry(client.x + x, client.y + y, width, height)
 
+
+class FirstRun(FigureBox, unittest.TestCase):
     def two_shots(self, session, box):
         """Waits for the figure to be drawn, then takes two screenshots SHOT_INTERVAL apart."""
         first = harness.wait_until("the figure to be drawn", lambda: (
