@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/bass/bass.h"
 #include "support/command_output.h"
 #include "support/fixtures.h"
+#include "support/rate_sink.h"
 
 namespace {
 
@@ -139,12 +141,6 @@ void MixQuality(const std::string& dir) {
     SnrRow("module", OurMix(module, true, ref.size() / 2), ref);
 }
 
-std::string Output(const std::string& command) {
-    std::string said = CommandOutput(command);
-    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
-    return said;
-}
-
 // Records seconds of the sink's monitor at rate while file plays on the default output.
 std::vector<float> RecordPlaying(const std::string& file, const std::string& sink, int rate,
                                  double seconds) {
@@ -203,17 +199,13 @@ void EndToEnd(const std::string& dir) {
     // The goal: within 3 dB of the 16-bit path's own limit (the reference rounded to
     // 16 bits); a file at the sink's rate comes through unchanged.
     bench::Header("audio library: end to end through the null sink, against sox rate -v");
-    const std::string before = Output("pactl get-default-sink");
-    if (before.empty()) {
+    if (CommandOutput("pactl get-default-sink").empty()) {
         bench::Row("end-to-end SNR", "n/a (no private sound server)", "", false);
         return;
     }
     for (int sinkRate : {44100, 48000}) {
-        const std::string sink = "bench" + std::to_string(sinkRate);
-        const std::string module = Output("pactl load-module module-null-sink sink_name=" + sink +
-                                          " rate=" + std::to_string(sinkRate) +
-                                          " sink_properties=device.description=" + sink);
-        Output("pactl set-default-sink " + sink);
+        // The old default comes back at the end of each round, a skipped one too.
+        const TRateSink sink(sinkRate);
         if (!BASS_Init(-1, OutputRate, 0, 0, nullptr)) continue;
         for (int rate : {44100, 48000, 22050}) {
             const std::string file = dir + "/e2e" + std::to_string(rate) + ".wav";
@@ -227,7 +219,8 @@ void EndToEnd(const std::string& dir) {
                 continue;
             }
             const std::vector<float> ref = ReadFloats(reference);
-            const std::vector<float> heard = Aligned(RecordPlaying(file, sink, sinkRate, 8.0), ref);
+            const std::vector<float> heard =
+                Aligned(RecordPlaying(file, sink.Name, sinkRate, 8.0), ref);
             // What the sink's 16-bit samples allow at best: the reference itself rounded.
             std::vector<float> rounded(ref.size());
             for (size_t i = 0; i < ref.size(); ++i) rounded[i] = std::round(ref[i] * 32768) / 32768;
@@ -241,8 +234,6 @@ void EndToEnd(const std::string& dir) {
                        twentieth >= std::min(floor, 150.0) - 3);
         }
         BASS_Free();
-        Output("pactl set-default-sink " + before);
-        Output("pactl unload-module " + module);
     }
 }
 
@@ -251,33 +242,13 @@ double CpuSeconds(const std::string& statPath) {
     return bench::StatCpuSeconds(statPath).value_or(0);
 }
 
-// The sound server this process talks to: the pulseaudio whose runtime folder is ours.
-int ServerPid() {
-    const char* runtime = std::getenv("PULSE_RUNTIME_PATH");
-    if (!runtime) return 0;
-    const std::string wanted = std::string("PULSE_RUNTIME_PATH=") + runtime;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream comm(entry.path() / "comm");
-        std::string command;
-        std::getline(comm, command);
-        if (command != "pulseaudio") continue;
-        std::ifstream environ(entry.path() / "environ", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(environ)),
-                         std::istreambuf_iterator<char>());
-        if (text.find(wanted + '\0') != std::string::npos) return std::stoi(name);
-    }
-    return 0;
-}
-
 struct Shares {
     double player = 0;  // % of a core
     double server = 0;
 };
 
 // CPU shares over seconds of wall time of the process with statPath and of the server.
-Shares Measure(const std::string& statPath, int server, double seconds) {
+Shares Measure(const std::string& statPath, long server, double seconds) {
     const std::string serverStat = "/proc/" + std::to_string(server) + "/stat";
     const double playerBefore = CpuSeconds(statPath);
     const double serverBefore = CpuSeconds(serverStat);
@@ -289,7 +260,7 @@ Shares Measure(const std::string& statPath, int server, double seconds) {
 }
 
 // A peer player playing file into the server.
-Shares PeerShares(const std::vector<std::string>& argv, int server) {
+Shares PeerShares(const std::vector<std::string>& argv, long server) {
     std::fflush(stdout);  // the child must not print our table again
     const pid_t pid = fork();
     if (pid == 0) {
@@ -308,7 +279,7 @@ Shares PeerShares(const std::vector<std::string>& argv, int server) {
     return shares;
 }
 
-Shares OurShares(const std::string& path, bool module, int server) {
+Shares OurShares(const std::string& path, bool module, long server) {
     DWORD handle = module ? BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0)
                           : BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
     BASS_ChannelPlay(handle, 0);
@@ -325,11 +296,12 @@ Shares OurShares(const std::string& path, bool module, int server) {
 
 void PlaybackCost(const std::string& dir) {
     bench::Header("audio library: CPU while playing, against a peer player on the same server");
-    const int server = ServerPid();
-    if (server == 0 || !BASS_Init(-1, OutputRate, 0, 0, nullptr)) {
+    const std::optional<long> pid = bench::SoundServerPid();
+    if (!pid || !BASS_Init(-1, OutputRate, 0, 0, nullptr)) {
         bench::Row("player + server CPU while playing", "n/a (no private sound server)", "", false);
         return;
     }
+    const long server = *pid;
     const std::string mp3 = dir + "/tone48.mp3";
     const std::string module = dir + "/long.xm";
     if (!fixtures::WriteBeat(mp3, 30.0, 120.0, 48000) || !fixtures::WriteModule(module, 8)) {

@@ -30,6 +30,7 @@
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "shell/windowproc.h"
+#include "support/scene_gl.h"
 #include "utils/clock.h"
 
 namespace {
@@ -40,8 +41,7 @@ constexpr int FramesPerRound = 30;
 // DrawScene with everything drawn one call per item, as the frame was first built: one
 // begin/end pair per star and per figure primitive, one glyph bitmap per character.
 void DrawSceneAllPerPrimitive() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     Stars->DrawReference();
     Figure->DrawReference();
     SetGlyphByGlyphText(true);
@@ -51,8 +51,7 @@ void DrawSceneAllPerPrimitive() {
 
 // DrawScene with the figure drawn one begin/end pair per primitive.
 void DrawSceneReference() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     Stars->Draw();
     Figure->DrawReference();
     DrawOverlays();
@@ -91,41 +90,33 @@ void DrawPreparedFigure() {
 }
 
 void DrawSceneFloor() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     Stars->Draw();
     DrawPreparedFigure();
     DrawOverlays();
 }
 
 void DrawOverlaysOnly() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     DrawOverlays();
 }
 
 void DrawMessagesOnly() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     DrawMsg->Draw();
 }
 
 void DrawHelpOnly() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     PanelHelp->Draw();
 }
 
 void DrawStarsOnly() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
+    BeginSceneFrame();
     Stars->Draw();
 }
 
-void DrawNothing() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-}
+void DrawNothing() { BeginSceneFrame(); }
 
 struct TCase {
     const char* Name;
@@ -229,11 +220,9 @@ void MeasureFrames(const TCase& c) {
     const bench::TSpread stars = own(m[7]);
     bench::Row(prefix + "stars, less clear and swap (ms)", bench::Show(stars), "< 1",
                stars.Median < 1);
-    char goal[16];
-    std::snprintf(goal, sizeof goal, ">= %.1f", c.FasterGoal);
     const bench::TSpread faster = bench::RatioSpread(m[8], m[0]);
-    bench::Row(prefix + "all per primitive / real", bench::Show(faster), goal,
-               faster.Median >= c.FasterGoal);
+    bench::Row(prefix + "all per primitive / real", bench::Show(faster),
+               ">= " + bench::Show(c.FasterGoal, 1), faster.Median >= c.FasterGoal);
     bench::Info(prefix + "figure per primitive / real",
                 bench::Show(bench::RatioSpread(m[1], m[0])));
     // The floor frame holds the overlays and the stars as drawn for real, so this is the

@@ -22,6 +22,7 @@
 
 #include "audio/music.h"
 #include "bench/support/objects.h"
+#include "bench/support/procstat.h"
 #include "bench/support/table.h"
 #include "bench/support/windowmanager.h"
 #include "platform/bass/bass.h"
@@ -39,12 +40,6 @@ namespace {
 
 constexpr int Seconds = 8;
 
-double CpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -59,12 +54,12 @@ struct TSamples {
 // Every second: the loop thread's and the process's CPU over that second, and the
 // frames counted; then the close request that ends the loop.
 void Sample(clockid_t loopClock, TSamples& samples) {
-    double wall = WallSeconds(), loop = CpuSeconds(loopClock);
-    double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    double wall = WallSeconds(), loop = bench::ClockCpuSeconds(loopClock);
+    double process = bench::ClockCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int s = 0; s < Seconds; ++s) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double nowWall = WallSeconds(), nowLoop = CpuSeconds(loopClock);
-        const double nowProcess = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double nowWall = WallSeconds(), nowLoop = bench::ClockCpuSeconds(loopClock);
+        const double nowProcess = bench::ClockCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (s > 0) {  // the first second settles the window
             samples.Loop.push_back(100 * (nowLoop - loop) / (nowWall - wall));
             samples.Process.push_back(100 * (nowProcess - process) / (nowWall - wall));

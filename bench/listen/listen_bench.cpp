@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,20 +58,11 @@ constexpr double QuietSeconds = 0.2;
 
 double Seconds(bench::Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The sound server's own CPU seconds (user and system), from /proc; -1 when unknown.
 double ServerCpuSeconds() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime) return -1;
-    std::ifstream pidFile(std::string(runtime) + "/pulse.pid");
-    long pid = 0;
-    if (!(pidFile >> pid) || pid <= 0) return -1;
-    return bench::StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat").value_or(-1);
+    const std::optional<long> pid = bench::SoundServerPid();
+    if (!pid) return -1;
+    return bench::StatCpuSeconds("/proc/" + std::to_string(*pid) + "/stat").value_or(-1);
 }
 
 struct TCost {
@@ -80,12 +72,12 @@ struct TCost {
 
 TCost MeasureIdle() {
     const auto start = bench::Clock::now();
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = bench::ClockCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double server = ServerCpuSeconds();
     std::this_thread::sleep_for(CostSpan);
     const double wall = Seconds(bench::Clock::now() - start);
     TCost cost;
-    cost.Ours = 100.0 * (ProcessCpuSeconds() - cpu) / wall;
+    cost.Ours = 100.0 * (bench::ClockCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / wall;
     const double serverAfter = ServerCpuSeconds();
     cost.Server = server < 0 || serverAfter < 0 ? -1 : 100.0 * (serverAfter - server) / wall;
     return cost;

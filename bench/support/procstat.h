@@ -1,8 +1,11 @@
-// The CPU time the kernel counts for a process or a thread, read from its /proc stat file.
+// The CPU time the kernel counts for a process or a thread, read from its /proc stat file
+// or from a CPU-time clock, and the process id of the sound server the bench runs against.
 #pragma once
 
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -31,6 +34,24 @@ inline std::optional<double> StatCpuSeconds(const std::string& statPath) {
     }
     if (fields.size() < 13) return std::nullopt;
     return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+}
+
+// CPU seconds a CPU-time clock (CLOCK_PROCESS_CPUTIME_ID, a thread's clock) has counted.
+inline double ClockCpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The private sound server's process, from the pid file tests/support/with-pulse writes
+// (make bench runs every bench under it); nothing when there is none.
+inline std::optional<long> SoundServerPid() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return std::nullopt;
+    std::ifstream pidFile(std::string(runtime) + "/pulse.pid");
+    long pid = 0;
+    if (!(pidFile >> pid) || pid <= 0) return std::nullopt;
+    return pid;
 }
 
 }  // namespace bench

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -135,9 +133,7 @@ TEST_F(Music, MusicInMemoryLoadsAsTheSameFileWould) {
     const std::string paths[] = {Tone("song.ogg"), Tone("song.mp3"), Module("tune.xm"),
                                  dir.Write("notes.txt", "This is not music.\n")};
     for (const std::string& path : paths) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = dir.Read(std::filesystem::path(path).filename().string());
         shown.clear();
         const bool fromFile = LoadMusic(path, false);
         const bool fileIsModule = fromFile && IsModuleHandle(Channel);

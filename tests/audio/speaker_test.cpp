@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/commons.h"
+#include "tests/support/env_override.h"
 #include "tests/support/pactl.h"
 
 TEST(Speaker, GetReadsTheSystemSwitch) {
@@ -47,10 +48,6 @@ TEST(Speaker, ClicksToggleAndTheEndOfTheRunRestoresTheStartState) {
 }
 
 namespace {
-
-bool Pactl(const std::string& arguments) {
-    return std::system(("env -u PULSE_SERVER pactl " + arguments + " >/dev/null").c_str()) == 0;
-}
 
 // A second output that becomes the default during the run, as headphones do.
 class PluggedHeadphones : public ::testing::Test {
@@ -107,9 +104,10 @@ TEST_F(PluggedHeadphones, ASinkGoneByTheEndIsLeftAloneAndTheOthersRestored) {
 TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {
     ASSERT_TRUE(PactlSetMute(false));
     // The server does not answer at start-up...
-    setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
-    SaveSpeakerMute();
-    unsetenv("PULSE_SERVER");
+    {
+        EnvOverride dead("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native");
+        SaveSpeakerMute();
+    }
     EXPECT_TRUE(SavedSpeakerMute) << "an unreadable switch counts as muted";
     // ...and answers normally from then on: the end of the run must not mute it.
     RestoreSpeakerMute();
@@ -118,9 +116,10 @@ TEST(Speaker, AStartUpReadThatFailedRestoresNothingAtTheEnd) {
 
 TEST(Speaker, AfterAFailedStartUpReadASinkTheButtonChangedIsStillRestored) {
     ASSERT_TRUE(PactlSetMute(false));
-    setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
-    SaveSpeakerMute();
-    unsetenv("PULSE_SERVER");
+    {
+        EnvOverride dead("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native");
+        SaveSpeakerMute();
+    }
     SetSpeakerMute(true);
     ASSERT_EQ(PactlSaysMuted(), std::optional<bool>(true));
     RestoreSpeakerMute();
@@ -129,10 +128,12 @@ TEST(Speaker, AfterAFailedStartUpReadASinkTheButtonChangedIsStillRestored) {
 
 TEST(Speaker, WithNoServerTheSwitchReadsMutedAndNothingIsWritten) {
     ASSERT_TRUE(PactlSetMute(false));
-    setenv("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native", 1);
-    bool read = GetSpeakerMute();
-    SetSpeakerMute(true);
-    unsetenv("PULSE_SERVER");
+    bool read = false;
+    {
+        EnvOverride dead("PULSE_SERVER", "unix:/nonexistent/veltra/pulse/native");
+        read = GetSpeakerMute();
+        SetSpeakerMute(true);
+    }
     EXPECT_TRUE(read);
     EXPECT_EQ(PactlSaysMuted(), std::optional<bool>(false));
 }

@@ -30,6 +30,12 @@ SINK = "speakers"
 RATE = 44100
 CHANNELS = 2
 
+# The source tree, for the tests that install from it or read its files, and its demo tune.
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+DEMO = os.path.join(SOURCE, "resources", "demo", "veltra-demo.xm")
+# The nobody account: root runs the player as this user where a test needs one other than root.
+NOBODY = 65534
+
 # The program under test; set by main() from the command line.
 PROGRAM = os.environ.get("VELTRA_PROGRAM", "")
 
@@ -1024,6 +1030,20 @@ def wait_for_drawing(session, run, window, width, height):
     before = session.screenshot().crop(area)
     wait_until("the picture to change (frames being drawn)",
                lambda: session.screenshot().crop(area) != before, 10)
+
+
+def music_ini(path, auto_play=1, enable_sound=1, volume=100):
+    """The [Music] section that names the file at path; volume None leaves its line out."""
+    ini = f"[Music]\nFile={path}\nAuto Play={auto_play}\nEnable Sound={enable_sound}\n"
+    return ini if volume is None else ini + f"Volume Music={volume}\n"
+
+
+def other_user_env(home, runtime):
+    """The environment of the player run as NOBODY, with its own home and runtime folder. No
+    sound server or session bus of root's reaches that user: SDL's silent output stands in
+    for a sound card."""
+    return {"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": None,
+            "XDG_CACHE_HOME": None, "SDL_AUDIODRIVER": "dummy"}
 
 
 def start_playing(session, ini):

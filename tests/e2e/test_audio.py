@@ -14,17 +14,12 @@ MUSIC = "tone.wav"
 SPEAKER_BUTTON = (580, 568)  # centre of the speaker button of the panel at the bottom centre
 
 
-def music_ini(auto_play=1, enable_sound=1, volume=100, folder=""):
-    return (f"[Music]\nFile={os.path.join(folder, MUSIC)}\nAuto Play={auto_play}\n"
-            f"Enable Sound={enable_sound}\nVolume Music={volume}\n")
-
-
 class Audio(unittest.TestCase):
     def start_with_music(self, session, **settings):
         """Writes the INI naming the tone by its full path, starts the program and waits until
         it is drawing frames."""
         session.write_file(os.path.basename(session.ini_path),
-                           music_ini(folder=session.folder, **settings))
+                           harness.music_ini(os.path.join(session.folder, MUSIC), **settings))
         run = session.start()
         window = run.main_window()
         run.wait_for_title(window, r"Veltra - FPS = (\d+)", accept=lambda m: int(m.group(1)) > 0)
@@ -62,7 +57,7 @@ class Audio(unittest.TestCase):
         for what, files, reasons in cases:
             with self.subTest(what), harness.Session(files=files) as session:
                 session.write_file(os.path.basename(session.ini_path),
-                                   music_ini(folder=session.folder))
+                                   harness.music_ini(os.path.join(session.folder, MUSIC)))
                 run = session.start()
                 run.wait_for_stderr("Can't load file")
                 run.dismiss(run.dialog())

@@ -16,8 +16,6 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-DEMO = os.path.join(SOURCE, "resources", "demo", "veltra-demo.xm")
 NO_BUS_NOTICE = ("veltra: no session bus: desktop control (MPRIS, media keys from the desktop) "
                  "is off\n")
 WINDOW_MS = 5  # the frequency of the recording is judged in pieces this long
@@ -174,7 +172,7 @@ class Desktop(unittest.TestCase):
         tone = harness.make_fixture("tone.mp3", "--seconds", "2")
         ogg = harness.make_fixture("tagged.ogg", "--seconds", "2", "--title", "Ogg title \u266b",
                                    "--artist", "Ogg artist")
-        with open(DEMO, "rb") as f:
+        with open(harness.DEMO, "rb") as f:
             demo = f.read()
         cases = [
             ("demo.xm", demo, "Veltra demo", ""),

@@ -15,9 +15,7 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-FIRST_RUN = os.path.join(SOURCE, "scripts", "first-run-ini")
-DEMO = os.path.join(SOURCE, "resources", "demo", "veltra-demo.xm")
+FIRST_RUN = os.path.join(harness.SOURCE, "scripts", "first-run-ini")
 
 CLIENT_WIDTH, CLIENT_HEIGHT = 880, 600
 # The middle of the window, where the figure is: clear of the frame rate (top right), the clock
@@ -57,13 +55,18 @@ def lit_pixels(image, box):
     return image.count_pixels(box, lambda pixel: max(pixel) > 60)
 
 
-class FirstRun(unittest.TestCase):
+class FigureBox:
+    """For test cases that look at the figure: not a TestCase itself, so the files that import
+    it do not run this file's tests as well."""
+
     def figure_box(self, session, window):
         client = session.client_geometry(window)
         self.assertEqual((client.width, client.height), (CLIENT_WIDTH, CLIENT_HEIGHT))
         x, y, width, height = FIGURE_BOX
         return harness.Geometry(client.x + x, client.y + y, width, height)
 
+
+class FirstRun(FigureBox, unittest.TestCase):
     def two_shots(self, session, box):
         """Waits for the figure to be drawn, then takes two screenshots SHOT_INTERVAL apart."""
         first = harness.wait_until("the figure to be drawn", lambda: (
@@ -84,9 +87,9 @@ class FirstRun(unittest.TestCase):
                 self.assertEqual(first_run_ini(session.folder), 0)
                 written = session.ini_text()
                 self.assertIsNotNone(written, "first-run-ini wrote no INI")
-                self.assertEqual(harness.parse_ini(written), [("Music", "File", DEMO)])
-                self.assertEqual(written, f"[Music]\nFile={DEMO}\n")
-                self.assertTrue(os.path.samefile(harness.parse_ini(written)[0][2], DEMO))
+                self.assertEqual(harness.parse_ini(written), [("Music", "File", harness.DEMO)])
+                self.assertEqual(written, f"[Music]\nFile={harness.DEMO}\n")
+                self.assertTrue(os.path.samefile(harness.parse_ini(written)[0][2], harness.DEMO))
 
                 session.write_file("veltra.ini", written + f"Enable Sound={enable_sound}\n"
                                    + STILL_SCENE)
@@ -111,7 +114,7 @@ class FirstRun(unittest.TestCase):
                 result = run.close(window)
                 self.assertEqual(result.status, 0, result.stderr)
                 self.assertEqual(result.stderr, "")
-                self.assertIn(("Music", "File", DEMO), harness.parse_ini(result.ini))
+                self.assertIn(("Music", "File", harness.DEMO), harness.parse_ini(result.ini))
 
     def test_AnExistingIniIsLeftUntouched(self):
         cases = [

@@ -15,7 +15,6 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 EXECUTABLE = "bin/veltra"
 DATA_FILES = [
@@ -88,8 +87,8 @@ class Install(unittest.TestCase):
             run(["cmake", "--install", self.build, "--prefix", prefix])
         else:
             # CMAKE_FLAGS left empty: the build folder keeps the configuration it has.
-            run(["make", "-C", SOURCE, "--no-print-directory", "install", f"PREFIX={prefix}",
-                 f"BUILD={self.build}", "CMAKE_FLAGS="])
+            run(["make", "-C", harness.SOURCE, "--no-print-directory", "install",
+                 f"PREFIX={prefix}", f"BUILD={self.build}", "CMAKE_FLAGS="])
 
     def assertInstalled(self, prefix):
         self.assertEqual(files_under(prefix), sorted([EXECUTABLE, *DATA_FILES]))
@@ -112,7 +111,7 @@ class Install(unittest.TestCase):
 
     def test_MakeInstallBuildsInTheGivenFolderAndNoOther(self):
         # A dry run lists every command make would run, the silent ones included.
-        done = run(["make", "-C", SOURCE, "--no-print-directory", "-n", "install",
+        done = run(["make", "-C", harness.SOURCE, "--no-print-directory", "-n", "install",
                     f"PREFIX={self.root}", f"BUILD={self.build}", "CMAKE_FLAGS="])
         folders = re.findall(r"(?:-B|ninja -C|cmake --install)\s+(\S+)", done.stdout)
         self.assertGreaterEqual(len(folders), 3, done.stdout)

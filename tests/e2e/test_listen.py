@@ -11,36 +11,28 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_firstrun import CLIENT_WIDTH, CLIENT_HEIGHT, FIGURE_BOX, STILL_SCENE  # noqa: E402
-from test_firstrun import changed_pixels, lit_pixels  # noqa: E402
+from test_firstrun import CLIENT_WIDTH, CLIENT_HEIGHT, SHOT_INTERVAL, STILL_SCENE  # noqa: E402
+from test_firstrun import FigureBox, changed_pixels, lit_pixels  # noqa: E402
+from test_foundation import DEFAULT_INI  # noqa: E402
 
 STREAM = "Listening"  # the media name of the player's record stream
 KICKS = "kicks.wav"
-SHOT_INTERVAL = 0.3
 # Pixels that differ clearly between two shots of a figure that turns.
 MOVED = 300
 LISTEN_ON = "[Desktop]\nListen=1\n"
-SPEC_KEYS = [
-    ("Music", "File"), ("Music", "Auto Play"), ("Music", "Enable Sound"),
-    ("Music", "Volume Music"), ("Common", "Show Stars"), ("Common", "Show Time"),
-    ("Common", "Show FPS"), ("Common", "Auto Hide"), ("Shape", "Mode"),
-    ("Shape", "Random Color"), ("Shape", "Trace"),
-]
+INI_KEYS = [(section, key) for section, key, _ in DEFAULT_INI]
 
 
 def kick_track(seconds):
     return harness.make_fixture(KICKS, "--beat", "120", "--seconds", str(seconds))
 
 
-class Listen(unittest.TestCase):
+class Listen(FigureBox, unittest.TestCase):
     def start(self, session, args=()):
         run = session.start(args=args)
         window = run.main_window()
         run.wait_for_frames(window)
-        client = session.client_geometry(window)
-        self.assertEqual((client.width, client.height), (CLIENT_WIDTH, CLIENT_HEIGHT))
-        x, y, width, height = FIGURE_BOX
-        box = harness.Geometry(client.x + x, client.y + y, width, height)
+        box = self.figure_box(session, window)
         harness.wait_until("the figure to be drawn",
                            lambda: lit_pixels(session.screenshot(), box) > 200, 30)
         return run, window, box
@@ -84,7 +76,7 @@ class Listen(unittest.TestCase):
         self.assertEqual(result.status, 0, result.stderr)
         entries = harness.parse_ini(result.ini)
         self.assertEqual(sorted((s, k) for s, k, _ in entries),
-                         sorted(SPEC_KEYS + [("Desktop", "Listen")]), result.ini)
+                         sorted(INI_KEYS + [("Desktop", "Listen")]), result.ini)
         self.assertIn(("Desktop", "Listen", value), entries)
         if last:
             self.assertEqual(entries[-1], ("Desktop", "Listen", value))
@@ -114,7 +106,7 @@ class Listen(unittest.TestCase):
             result = run.close(window)
             self.assertEqual(result.status, 0, result.stderr)
             self.assertEqual(sorted((s, k) for s, k, _ in harness.parse_ini(result.ini)),
-                             sorted(SPEC_KEYS))
+                             sorted(INI_KEYS))
 
             run, window, box = self.start(session)
             for present in (True, False, True):

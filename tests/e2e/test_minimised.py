@@ -39,8 +39,7 @@ class Minimised(unittest.TestCase):
     def test_AMinimisedWindowNoticesTheEndOfATrackAndStillActsOnAKey(self):
         with harness.Session(files={MUSIC: harness.sine_wav(TRACK_SECONDS)}) as session:
             run, window = harness.start_playing(
-                session, f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\n"
-                "Auto Play=1\nEnable Sound=1\nVolume Music=100\n")
+                session, harness.music_ini(os.path.join(session.folder, MUSIC)))
 
             subprocess.run(["xdotool", "windowminimize", "--sync", str(window)],
                            env=session.env, check=True, timeout=30)

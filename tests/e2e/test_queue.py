@@ -69,11 +69,6 @@ def wait_for_tone(session, frequency, timeout=30):
         raise harness.Timeout(f"{error} (last heard: {last[0] if last else None})") from None
 
 
-def music_ini(folder):
-    return (f"[Music]\nFile={os.path.join(folder, 'remembered.wav')}\nAuto Play=1\n"
-            "Enable Sound=1\nVolume Music=100\n")
-
-
 def remembered_file(ini_text):
     for section, key, value in harness.parse_ini(ini_text or ""):
         if section == "Music" and key == "File":
@@ -141,7 +136,8 @@ class Queue(unittest.TestCase):
         session = harness.Session(files=tracks, bus=bus)
         session.__enter__()
         self.addCleanup(session.__exit__, None, None, None)
-        session.write_file(os.path.basename(session.ini_path), music_ini(session.folder))
+        session.write_file(os.path.basename(session.ini_path),
+                           harness.music_ini(os.path.join(session.folder, "remembered.wav")))
         return session
 
     def start(self, session, *args, **kwargs):

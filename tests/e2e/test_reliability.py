@@ -13,11 +13,10 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_audio import MUSIC, music_ini  # noqa: E402
+from test_audio import MUSIC  # noqa: E402
 from test_foundation import CHANGED_INI, DEFAULT_INI, ini_text  # noqa: E402
 from test_keyboard import with_values  # noqa: E402
 
-NOBODY = 65534
 
 CLIENT_WIDTH = 880
 CLIENT_HEIGHT = 600
@@ -75,7 +74,7 @@ class Reliability(unittest.TestCase):
         return run, window
 
     def start_playing(self, session, name=MUSIC):
-        return harness.start_playing(session, music_ini(folder=session.folder).replace(MUSIC, name))
+        return harness.start_playing(session, harness.music_ini(os.path.join(session.folder, name)))
 
     def open_file(self, session, run, window, path):
         """Ctrl+O, then the path typed into the chooser's location box, as a person does."""
@@ -150,16 +149,13 @@ class Reliability(unittest.TestCase):
             # the user nobody, who owns the folder and its files as the user would.
             user, env = None, None
             if os.geteuid() == 0:
-                user = NOBODY
+                user = harness.NOBODY
                 home = os.path.join(session.root, "nobody")
                 os.makedirs(home, mode=0o700)
                 os.chmod(session.root, 0o711)
                 for path in (home, session.folder, session.ini_path, session.executable):
                     os.chown(path, user, user)
-                # No sound server or session bus of root's reaches that user: SDL's silent
-                # output stands in for a sound card.
-                env = {"HOME": home, "XDG_RUNTIME_DIR": home, "XDG_CONFIG_HOME": None,
-                       "XDG_CACHE_HOME": None, "SDL_AUDIODRIVER": "dummy"}
+                env = harness.other_user_env(home, home)
             os.chmod(session.ini_path, stat.S_IRUSR)
             os.chmod(session.folder, stat.S_IRUSR | stat.S_IXUSR)
             try:

@@ -15,8 +15,6 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-NOBODY = 65534
-SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 class SettingsPlace(unittest.TestCase):
@@ -28,14 +26,14 @@ class SettingsPlace(unittest.TestCase):
         self.prefix = os.path.join(self.root, "prefix")
         build = os.path.dirname(harness.PROGRAM)
         # CMAKE_FLAGS left empty: the build folder keeps the configuration it has.
-        subprocess.run(["make", "-C", SOURCE, "--no-print-directory", "install",
+        subprocess.run(["make", "-C", harness.SOURCE, "--no-print-directory", "install",
                         f"PREFIX={self.prefix}", f"BUILD={build}", "CMAKE_FLAGS="], check=True,
                        stdin=subprocess.DEVNULL, capture_output=True,
                        timeout=600 * harness.TIMEOUT_SCALE)
         self.installed = os.path.join(self.prefix, "bin", "veltra")
         # The test user: root runs the player as nobody; anyone else runs it as themselves
         # with the installed folder made read-only.
-        self.user = NOBODY if os.geteuid() == 0 else None
+        self.user = harness.NOBODY if os.geteuid() == 0 else None
         if self.user is None:
             os.chmod(os.path.dirname(self.installed), 0o555)
             self.addCleanup(os.chmod, os.path.dirname(self.installed), 0o755)
@@ -55,10 +53,7 @@ class SettingsPlace(unittest.TestCase):
         with open(pulse, "w") as f:
             f.write("autospawn = no\n")
         os.chmod(pulse, 0o644)
-        # No sound server reaches this user: SDL's silent output stands in for a sound card.
-        return {"HOME": self.home, "XDG_CONFIG_HOME": None, "XDG_CACHE_HOME": None,
-                "XDG_RUNTIME_DIR": self.runtime, "PULSE_CLIENTCONFIG": pulse,
-                "SDL_AUDIODRIVER": "dummy"}
+        return dict(harness.other_user_env(self.home, self.runtime), PULSE_CLIENTCONFIG=pulse)
 
     def run_installed(self, session, keys=()):
         run = session.start(env=self.user_env(session), executable=self.installed,

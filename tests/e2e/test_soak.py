@@ -102,8 +102,8 @@ class Soak(unittest.TestCase):
         with harness.Session(files={MODULE: module}) as session:
             path = os.path.join(session.folder, MODULE)
             run, window = harness.start_playing(
-                session, f"[Music]\nFile={path}\nAuto Play=1\nEnable Sound=1\n"
-                "[Common]\nShow Stars=1\n[Shape]\nRandom Color=0\n")
+                session, harness.music_ini(path, volume=None)
+                + "[Common]\nShow Stars=1\n[Shape]\nRandom Color=0\n")
             counter = FrameCounter(session)
             started = time.monotonic()
 

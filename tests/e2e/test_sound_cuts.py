@@ -58,9 +58,8 @@ def peak(samples):
 
 class SoundCuts(unittest.TestCase):
     def start_playing(self, session):
-        return harness.start_playing(
-            session, f"[Music]\nFile={os.path.join(session.folder, MUSIC)}\nAuto Play=1\n"
-            "Enable Sound=1\nVolume Music=100\n")
+        return harness.start_playing(session,
+                                     harness.music_ini(os.path.join(session.folder, MUSIC)))
 
     def test_StopAndPauseFadeTheSoundOutWithoutAStep(self):
         music, own_step = two_tones(30)

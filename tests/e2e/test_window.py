@@ -7,7 +7,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_audio import MUSIC, music_ini  # noqa: E402
+from test_audio import MUSIC  # noqa: E402
 
 
 class Window(unittest.TestCase):
@@ -23,7 +23,8 @@ class Window(unittest.TestCase):
         for leave_key in ("F4", "Escape"):
             with self.subTest(leave_key=leave_key), \
                     harness.Session(files={MUSIC: harness.sine_wav(60)}) as session:
-                run, window = harness.start_playing(session, music_ini(folder=session.folder))
+                run, window = harness.start_playing(
+                    session, harness.music_ini(os.path.join(session.folder, MUSIC)))
 
                 session.key(window, "F4")
                 full = self.wait_for_client_area(session, run, harness.SCREEN_WIDTH,
@@ -127,7 +128,7 @@ class Window(unittest.TestCase):
         # 40 s of tone: the fill grows by 3.2 pixels a second over its 128-pixel trough.
         with harness.Session(files={MUSIC: harness.sine_wav(40)}) as session:
             session.write_file(os.path.basename(session.ini_path),
-                               music_ini(folder=session.folder)
+                               harness.music_ini(os.path.join(session.folder, MUSIC))
                                + "[Common]\nAuto Hide=0\nShow Stars=0\n"
                                + "[Shape]\nMode=0\nRandom Color=0\n")
             run = session.start()

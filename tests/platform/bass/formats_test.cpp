@@ -70,8 +70,7 @@ TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
 
 TEST_F(NoSound, StreamFromMemoryAndFromAnOffsetWindow) {
     std::string path = Tone("tone.wav", 1.0);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = dir.Read("tone.wav");
     DWORD fromMemory = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0);
     ASSERT_NE(fromMemory, 0u);
     bytes.assign(bytes.size(), '\0');  // the library keeps its own copy

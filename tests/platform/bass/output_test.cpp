@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "support/command_output.h"
+#include "support/rate_sink.h"
 #include "tests/platform/bass/bass_test_support.h"
+#include "tests/support/env_override.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -120,17 +122,11 @@ TEST_F(Output, TheDeviceClosesWhileNothingPlaysAndOpensAgainOnPlay) {
 }
 
 TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
-    const std::string before = Pactl("get-default-sink");
-    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(Pactl("get-default-sink").empty());
     for (int rate : {48000, 44100}) {
         SCOPED_TRACE(rate);
-        const std::string sink = "rate" + std::to_string(rate);
-        // SDL tells sinks apart by their descriptions.
-        const std::string module =
-            Pactl("load-module module-null-sink sink_name=" + sink +
-                  " rate=" + std::to_string(rate) + " sink_properties=device.description=" + sink);
-        ASSERT_FALSE(module.empty());
-        Pactl("set-default-sink " + sink);
+        const TRateSink sink(rate);
+        ASSERT_FALSE(sink.Module.empty());
         ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr)) << BASS_ErrorGetCode();
         // A module is rendered at the output's rate, so its bytes tell that rate.
         TempDir dir;
@@ -140,27 +136,21 @@ TEST(OutputRate, TheOutputRunsAtTheRateOfTheServersDefaultSink) {
         ASSERT_NE(music, 0u);
         EXPECT_EQ(BASS_ChannelSeconds2Bytes(music, 1.0), static_cast<QWORD>(rate) * 4);
         EXPECT_TRUE(BASS_Free());
-        Pactl("set-default-sink " + before);
-        Pactl("unload-module " + module);
     }
 }
 
 TEST(OutputFailure, AnOutputThatCannotOpenFailsInitWithTheReasonOnStandardError) {
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::string keep = saved ? saved : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, nullptr));
-    std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
-    EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not be "
-                        "opened ("),
-              std::string::npos)
-        << said;
-    if (saved)
-        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    {
+        EnvOverride driver("SDL_AUDIODRIVER", "no-such-driver");
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(BASS_Init(-1, 44100, 0, 0, nullptr));
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DRIVER);
+        EXPECT_NE(said.find("veltra: the sound output SDL_AUDIODRIVER=no-such-driver could not "
+                            "be opened ("),
+                  std::string::npos)
+            << said;
+    }
     // And the library is still usable afterwards.
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, 0, nullptr));
     EXPECT_TRUE(BASS_Free());

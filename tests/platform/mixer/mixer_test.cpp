@@ -9,22 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/env_override.h"
 #include "tests/support/pactl.h"
 #include "tests/support/silent_server.h"
 #include "tests/support/tempdir.h"
-
-namespace {
-
-// Points this process (not pactl) at another server for the life of the object.
-class ServerOverride {
-public:
-    explicit ServerOverride(const std::string& server) {
-        setenv("PULSE_SERVER", server.c_str(), 1);
-    }
-    ~ServerOverride() { unsetenv("PULSE_SERVER"); }
-};
-
-}  // namespace
 
 TEST(Mixer, ReadingGivesWhatTheServerReports) {
     for (bool start : {false, true}) {
@@ -51,7 +39,7 @@ TEST(Mixer, DeadServerCanNeitherBeReadNorWritten) {
     TempDir dir;
     ASSERT_TRUE(PactlSetMute(true));
     {
-        ServerOverride dead("unix:" + dir.File("no-such-socket"));
+        EnvOverride dead("PULSE_SERVER", "unix:" + dir.File("no-such-socket"));
         bool muted = false;
         EXPECT_FALSE(mixer::ReadDefaultSinkMute(muted));
         EXPECT_FALSE(muted) << "a failed read leaves the caller's value alone";
@@ -66,7 +54,7 @@ TEST(Mixer, ServerThatNeverAnswersIsGivenUpOn) {
     ASSERT_TRUE(silent.Listening);
     ASSERT_TRUE(PactlSetMute(true));
     {
-        ServerOverride hung("unix:" + silent.Path);
+        EnvOverride hung("PULSE_SERVER", "unix:" + silent.Path);
         bool muted = false;
         EXPECT_FALSE(mixer::ReadDefaultSinkMute(muted));
         EXPECT_FALSE(muted);

@@ -14,7 +14,9 @@
 
 #include "platform/bass/bass.h"
 #include "support/fixtures.h"
+#include "tests/support/env_override.h"
 #include "tests/support/eventually.h"
+#include "tests/support/pactl.h"
 #include "tests/support/silent_server.h"
 #include "tests/support/tempdir.h"
 
@@ -25,31 +27,6 @@ using Spectrum = std::array<float, bass::FftBins>;
 size_t PeakBin(const Spectrum& bins) {
     return static_cast<size_t>(std::max_element(bins.begin(), bins.end()) - bins.begin());
 }
-
-int Pactl(const std::string& arguments) {
-    return std::system(("env -u PULSE_SERVER pactl " + arguments + " >/dev/null").c_str());
-}
-
-// Points this process (not pactl) at another server for the life of the object.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvOverride() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 class Monitor : public ::testing::Test {
 protected:
@@ -149,22 +126,22 @@ TEST_F(Monitor, SilenceCarriesNoSoundAndHasAnEmptySpectrum) {
 
 TEST_F(Monitor, FollowsTheDefaultSinkWhenItChanges) {
     StartRecording();
-    ASSERT_EQ(Pactl("load-module module-null-sink sink_name=headphones"), 0);
-    ASSERT_EQ(Pactl("set-default-sink headphones"), 0);
+    ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=headphones"));
+    ASSERT_TRUE(Pactl("set-default-sink headphones"));
     EXPECT_TRUE(Eventually([&] { return desktop.SourceName() == "headphones.monitor"; }))
         << desktop.SourceName();
     EXPECT_TRUE(Eventually([&] { return desktop.Recording(); }));
     // The sink we record goes away altogether: back to the default one.
-    ASSERT_EQ(Pactl("set-default-sink speakers"), 0);
+    ASSERT_TRUE(Pactl("set-default-sink speakers"));
     EXPECT_TRUE(Eventually([&] { return desktop.SourceName() == "speakers.monitor"; }))
         << desktop.SourceName();
-    ASSERT_EQ(Pactl("set-default-sink headphones"), 0);
+    ASSERT_TRUE(Pactl("set-default-sink headphones"));
     ASSERT_TRUE(Eventually([&] { return desktop.SourceName() == "headphones.monitor"; }));
-    ASSERT_EQ(Pactl("unload-module module-null-sink"), 0);  // both null sinks go
+    ASSERT_TRUE(Pactl("unload-module module-null-sink"));  // both null sinks go
     EXPECT_TRUE(Eventually([&] { return desktop.SourceName() != "headphones.monitor"; }));
     EXPECT_TRUE(desktop.Running()) << "a sink going away ends nothing";
-    ASSERT_EQ(Pactl("load-module module-null-sink sink_name=speakers"), 0);
-    ASSERT_EQ(Pactl("set-default-sink speakers"), 0);
+    ASSERT_TRUE(Pactl("load-module module-null-sink sink_name=speakers"));
+    ASSERT_TRUE(Pactl("set-default-sink speakers"));
     EXPECT_TRUE(Eventually([&] {
         return desktop.SourceName() == "speakers.monitor" && desktop.Recording();
     })) << desktop.SourceName();

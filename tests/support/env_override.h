@@ -1,0 +1,29 @@
+// An environment variable set for one scope, as a test points the process at another
+// server or driver; the old value (or its absence) comes back at the end of the scope,
+// so a failing ASSERT cannot leave it set for the tests that follow.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvOverride() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
