@@ -1,6 +1,5 @@
 #include "platform/bass/tags.h"
 
-#include <iconv.h>
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <sndfile.h>
@@ -12,6 +11,7 @@
 #include "platform/bass/decoder_openmpt.h"
 #include "platform/bass/decoder_sndfile.h"
 #include "platform/bass/source.h"
+#include "platform/fonts/cp1252.h"
 
 namespace bass {
 namespace {
@@ -78,25 +78,11 @@ void AppendUtf8(std::string& out, uint32_t code) {
     }
 }
 
-// Each byte through the C library's Windows-1252 table; the five bytes that code
-// page leaves undefined stand for the Latin-1 characters of the same number.
+// Windows-1252 text as UTF-8; the five bytes that code page leaves undefined stand for
+// the Latin-1 characters of the same number.
 std::string Windows1252ToUtf8(const std::string& text) {
     std::string out;
-    iconv_t convert = iconv_open("UTF-8", "WINDOWS-1252");
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        char in[1] = {c};
-        char buffer[8];
-        char* inPointer = in;
-        char* outPointer = buffer;
-        size_t inLeft = 1, outLeft = sizeof buffer;
-        if (byte >= 0x80 && convert != reinterpret_cast<iconv_t>(-1) &&
-            iconv(convert, &inPointer, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1))
-            out.append(buffer, sizeof buffer - outLeft);
-        else
-            AppendUtf8(out, byte);
-    }
-    if (convert != reinterpret_cast<iconv_t>(-1)) iconv_close(convert);
+    for (char c : text) AppendUtf8(out, fonts::Cp1252ToUnicode(static_cast<uint8_t>(c)));
     return out;
 }
 

@@ -99,10 +99,7 @@ public:
         if (!a || frequency <= 0) return;
         GtkScale* scale = GTK_SCALE(Item(id));
         g_object_set_data(G_OBJECT(scale), "tic-frequency", GINT_TO_POINTER(frequency));
-        gtk_scale_clear_marks(scale);
-        for (int v = static_cast<int>(gtk_adjustment_get_lower(a));
-             v <= static_cast<int>(gtk_adjustment_get_upper(a)); v += frequency)
-            gtk_scale_add_mark(scale, v, GTK_POS_BOTTOM, nullptr);
+        MarkEvery(scale, a, frequency);
     }
     void SetTrackbarPageSize(int id, int pageSize) override {
         if (GtkAdjustment* a = Adjustment(id)) gtk_adjustment_set_page_increment(a, pageSize);
@@ -240,10 +237,15 @@ private:
     // Automatic ticks: one at every value of the range until a frequency is set.
     static void MarkEveryValue(GtkAdjustment* a, gpointer scale) {
         if (g_object_get_data(G_OBJECT(scale), "tic-frequency")) return;
-        gtk_scale_clear_marks(GTK_SCALE(scale));
+        MarkEvery(GTK_SCALE(scale), a, 1);
+    }
+
+    // Tick marks from the bottom of the range up, step apart.
+    static void MarkEvery(GtkScale* scale, GtkAdjustment* a, int step) {
+        gtk_scale_clear_marks(scale);
         for (int v = static_cast<int>(gtk_adjustment_get_lower(a));
-             v <= static_cast<int>(gtk_adjustment_get_upper(a)); ++v)
-            gtk_scale_add_mark(GTK_SCALE(scale), v, GTK_POS_BOTTOM, nullptr);
+             v <= static_cast<int>(gtk_adjustment_get_upper(a)); v += step)
+            gtk_scale_add_mark(scale, v, GTK_POS_BOTTOM, nullptr);
     }
 
     GtkWidget* ButtonRow(const Section& section) {
