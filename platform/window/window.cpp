@@ -20,7 +20,6 @@ namespace {
 
 WNDPROC Procedure = nullptr;
 HWND MainWindow = 0;  // the one top-level window, for messages from signals
-HDC NextDC = 0;
 std::deque<MSG> Queue;
 bool QuitPosted = false;
 volatile sig_atomic_t CloseSignalled = 0;
@@ -275,7 +274,7 @@ bool DestroyWindow(HWND handle) {
     return true;
 }
 
-HDC GetDC(HWND handle) { return WindowOf(handle) ? ++NextDC : 0; }
+HDC GetDC(HWND handle) { return WindowOf(handle) ? NewDeviceContext() : 0; }
 
 bool ReleaseDC(HWND handle, HDC dc) { return WindowOf(handle) != nullptr && dc != 0; }
 

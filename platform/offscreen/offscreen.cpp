@@ -1,0 +1,228 @@
+#include "platform/offscreen/offscreen.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <mutex>
+
+namespace offscreen {
+namespace {
+
+// The framebuffer calls are OpenGL 3.0 (and ARB_framebuffer_object): they are looked up
+// at run time, as the GL headers declare them only as extensions.
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+
+    bool Load() {
+        Look(GenFramebuffers, "glGenFramebuffers");
+        Look(DeleteFramebuffers, "glDeleteFramebuffers");
+        Look(BindFramebuffer, "glBindFramebuffer");
+        Look(GenRenderbuffers, "glGenRenderbuffers");
+        Look(DeleteRenderbuffers, "glDeleteRenderbuffers");
+        Look(BindRenderbuffer, "glBindRenderbuffer");
+        Look(RenderbufferStorage, "glRenderbufferStorage");
+        Look(FramebufferRenderbuffer, "glFramebufferRenderbuffer");
+        Look(CheckFramebufferStatus, "glCheckFramebufferStatus");
+        return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && GenRenderbuffers &&
+               DeleteRenderbuffers && BindRenderbuffer && RenderbufferStorage &&
+               FramebufferRenderbuffer && CheckFramebufferStatus;
+    }
+
+private:
+    template <class T>
+    static void Look(T& call, const char* name) {
+        call = reinterpret_cast<T>(eglGetProcAddress(name));
+    }
+};
+
+FramebufferCalls Calls;
+
+// One EGL display for the process, initialised while a surface uses it: every surface
+// gets the same handle for it, so it is terminated only when the last one goes.
+std::mutex DisplayLock;
+EGLDisplay SharedDisplay = EGL_NO_DISPLAY;
+int DisplayUsers = 0;
+
+bool HasExtension(const char* list, const std::string& name) {
+    if (list == nullptr) return false;
+    const std::string all = std::string(" ") + list + " ";
+    return all.find(" " + name + " ") != std::string::npos;
+}
+
+// Mesa's surfaceless platform needs no display server at all; the device platform is
+// the next best where a driver offers no surfaceless one.
+EGLDisplay OpenDisplay(std::string& reason) {
+    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        reason = "EGL offers no platform displays (EGL_EXT_platform_base)";
+        return EGL_NO_DISPLAY;
+    }
+    if (HasExtension(client, "EGL_MESA_platform_surfaceless")) {
+        EGLDisplay display =
+            getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) return display;
+    }
+    auto queryDevices =
+        reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    if (HasExtension(client, "EGL_EXT_platform_device") && queryDevices) {
+        EGLDeviceEXT devices[16];
+        EGLint count = 0;
+        if (queryDevices(16, devices, &count)) {
+            for (EGLint i = 0; i < count; ++i) {
+                EGLDisplay display =
+                    getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr);
+                if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))
+                    return display;
+            }
+        }
+    }
+    reason =
+        "no EGL display without a window system (Mesa's surfaceless platform or an "
+        "EGL device) could be opened";
+    return EGL_NO_DISPLAY;
+}
+
+EGLDisplay UseDisplay(std::string& reason) {
+    std::lock_guard<std::mutex> guard(DisplayLock);
+    if (DisplayUsers == 0) SharedDisplay = OpenDisplay(reason);
+    if (SharedDisplay == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
+    ++DisplayUsers;
+    return SharedDisplay;
+}
+
+void LeaveDisplay() {
+    std::lock_guard<std::mutex> guard(DisplayLock);
+    if (--DisplayUsers > 0) return;
+    eglTerminate(SharedDisplay);
+    SharedDisplay = EGL_NO_DISPLAY;
+}
+
+// A desktop OpenGL context with no version asked for, which Mesa makes of the
+// compatibility profile: glBegin, display lists and glBitmap all work.
+EGLContext MakeContext(EGLDisplay display, std::string& reason) {
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        reason = "EGL offers no desktop OpenGL";
+        return EGL_NO_CONTEXT;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!HasExtension(extensions, "EGL_KHR_surfaceless_context")) {
+        reason = "EGL cannot draw without a surface (EGL_KHR_surfaceless_context)";
+        return EGL_NO_CONTEXT;
+    }
+    EGLConfig config = nullptr;
+    if (!HasExtension(extensions, "EGL_KHR_no_config_context")) {
+        const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT, EGL_NONE};
+        EGLint found = 0;
+        if (!eglChooseConfig(display, wanted, &config, 1, &found) || found == 0) {
+            reason = "EGL has no configuration for desktop OpenGL";
+            return EGL_NO_CONTEXT;
+        }
+    }
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) reason = "EGL could not make a desktop OpenGL context";
+    return context;
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& reason) {
+    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
+        reason = "a picture size of " + std::to_string(width) + "x" + std::to_string(height) +
+                 " cannot be drawn";
+        return nullptr;
+    }
+    std::unique_ptr<Surface> surface(new Surface());
+    surface->width_ = width;
+    surface->height_ = height;
+    surface->display_ = UseDisplay(reason);
+    if (surface->display_ == EGL_NO_DISPLAY) {
+        surface->display_ = nullptr;
+        return nullptr;
+    }
+    surface->context_ = MakeContext(surface->display_, reason);
+    if (surface->context_ == EGL_NO_CONTEXT) return nullptr;
+    if (!surface->MakeCurrent()) {
+        reason = "the offscreen OpenGL context could not be made current";
+        return nullptr;
+    }
+    if (!surface->MakeFramebuffer(reason)) return nullptr;
+    surface->dc_ = NewDeviceContext();
+    return surface;
+}
+
+bool Surface::MakeFramebuffer(std::string& reason) {
+    if (!Calls.Load()) {
+        reason = "the OpenGL driver has no framebuffer objects";
+        return false;
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width_ > largest || height_ > largest) {
+        reason = "the OpenGL driver draws pictures of at most " + std::to_string(largest) +
+                 " pixels a side";
+        return false;
+    }
+    Calls.GenFramebuffers(1, &framebuffer_);
+    Calls.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    Calls.GenRenderbuffers(1, &colour_);
+    Calls.BindRenderbuffer(GL_RENDERBUFFER, colour_);
+    Calls.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    Calls.GenRenderbuffers(1, &depth_);
+    Calls.BindRenderbuffer(GL_RENDERBUFFER, depth_);
+    Calls.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_);
+    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    Calls.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (Calls.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        reason = "the OpenGL driver cannot draw into a framebuffer of " + std::to_string(width_) +
+                 "x" + std::to_string(height_);
+        return false;
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glViewport(0, 0, width_, height_);
+    return true;
+}
+
+Surface::~Surface() {
+    if (context_ != nullptr && MakeCurrent()) {
+        if (framebuffer_ != 0) {
+            Calls.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            Calls.DeleteFramebuffers(1, &framebuffer_);
+        }
+        if (colour_ != 0) Calls.DeleteRenderbuffers(1, &colour_);
+        if (depth_ != 0) Calls.DeleteRenderbuffers(1, &depth_);
+    }
+    if (display_ != nullptr) {
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (context_ != nullptr) eglDestroyContext(display_, context_);
+        LeaveDisplay();
+    }
+}
+
+bool Surface::MakeCurrent() {
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
+
+void Surface::ReadPixels(uint8_t* rgba) const {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPopClientAttrib();
+}
+
+}  // namespace offscreen

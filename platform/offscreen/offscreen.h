@@ -1,0 +1,53 @@
+// Drawing without a window or a display: a desktop OpenGL context of the compatibility
+// profile (so the fixed-function scene and overlays draw as they do in the window), made
+// through EGL on Mesa's surfaceless platform (or the first EGL device), drawing into a
+// framebuffer object of a chosen size whose pictures are read back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/window/handles.h"
+
+namespace offscreen {
+
+// The largest picture side a surface takes; the renderer may allow less.
+constexpr int MaxSide = 8192;
+
+class Surface {
+public:
+    // A surface of width x height pixels with 8-bit red, green, blue and alpha and a 16-bit
+    // depth buffer (what the window asks for), current on the calling thread when it is
+    // returned. Nothing, with the reason, when no such context can be made or the renderer
+    // cannot draw pictures that large.
+    static std::unique_ptr<Surface> Create(int width, int height, std::string& reason);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The surface's device context: a value no window and no other surface has had.
+    HDC DeviceContext() const { return dc_; }
+    // Makes the context current on the calling thread (it draws on one thread at a time).
+    bool MakeCurrent();
+    // Waits until the drawing so far is done and copies the picture into rgba:
+    // Width x Height x 4 bytes, red first, the bottom row first as OpenGL keeps them.
+    void ReadPixels(uint8_t* rgba) const;
+
+private:
+    Surface() = default;
+    bool MakeFramebuffer(std::string& reason);
+
+    int width_ = 0;
+    int height_ = 0;
+    HDC dc_ = 0;
+    void* display_ = nullptr;  // EGLDisplay
+    void* context_ = nullptr;  // EGLContext
+    uint32_t framebuffer_ = 0;
+    uint32_t colour_ = 0;  // renderbuffers
+    uint32_t depth_ = 0;
+};
+
+}  // namespace offscreen
