@@ -8,7 +8,6 @@
 
 #include "scene/extshape.h"
 #include "settings/commons.h"
-#include "utils/clock.h"
 #include "utils/random.h"
 
 namespace {
@@ -180,7 +179,7 @@ void TVeltra::SetTrace(int32_t N) {
 void TVeltra::NextShape() { Life = ShapeLife; }
 
 void TVeltra::BuildShape() {
-    Randomize(static_cast<uint64_t>(QueryPerformanceCounter()));
+    ReseedFromCounter();
     do {
         ShapeIndex = Random(ExtShape::ShapeCount);
     } while (ShapeIndex == LastShape);

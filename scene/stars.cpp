@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "utils/clock.h"
 #include "utils/random.h"
 
 namespace {
@@ -43,7 +42,7 @@ void TStars::InitStars() {
 
 void TStars::ResetStar(int32_t Index) {
     assert(Index >= 0 && Index < Count && "a star index lies in 0..Count-1");
-    Randomize(static_cast<uint64_t>(QueryPerformanceCounter()));
+    ReseedFromCounter();
     const int32_t r = Random(100);
     Data.Twinkle[Index] = r % 7 == 0 && r % 3 == 0;  // r = 0, 21, 42, 63, 84
     Data.Rising[Index] = true;
