@@ -432,6 +432,17 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     return Succeed(Yes);
 }
 
+BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    if (info == nullptr) return Fail(BASS_ERROR_ILLPARAM, No);
+    info->freq = static_cast<DWORD>(channel->Rate());
+    info->chans = static_cast<DWORD>(channel->Channels());
+    info->flags = 0;
+    info->ctype = channel->IsMusic() ? BASS_CTYPE_MUSIC_MOD : BASS_CTYPE_STREAM;
+    return Succeed(Yes);
+}
+
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return BadDword;

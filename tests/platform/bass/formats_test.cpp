@@ -68,6 +68,34 @@ TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
     }
 }
 
+TEST_F(NoSound, ChannelInfoTellsTheOwnRateAndKind) {
+    const struct {
+        std::string Path;
+        DWORD Rate;
+        DWORD Channels;
+        DWORD Type;
+    } cases[] = {
+        {Tone("mono.wav", 1.0, 440, 22050, 1), 22050, 1, BASS_CTYPE_STREAM},
+        {Tone("stereo.ogg", 1.0, 440, 48000, 2), 48000, 2, BASS_CTYPE_STREAM},
+        {Module("beat.xm"), 44100, 2, BASS_CTYPE_MUSIC_MOD},
+    };
+    for (const auto& c : cases) {
+        const DWORD handle = Load(c.Path);
+        ASSERT_NE(handle, 0u) << c.Path;
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(handle, &info)) << c.Path;
+        EXPECT_EQ(info.freq, c.Rate) << c.Path;
+        EXPECT_EQ(info.chans, c.Channels) << c.Path;
+        EXPECT_EQ(info.ctype, c.Type) << c.Path;
+        EXPECT_FALSE(BASS_ChannelGetInfo(handle, nullptr));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    }
+    BASS_CHANNELINFO untouched{7, 7, 7, 7};
+    EXPECT_FALSE(BASS_ChannelGetInfo(0, &untouched));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(untouched.freq, 7u);
+}
+
 TEST_F(NoSound, StreamFromMemoryAndFromAnOffsetWindow) {
     std::string path = Tone("tone.wav", 1.0);
     std::string bytes = dir.Read("tone.wav");
