@@ -64,8 +64,15 @@ bool LoadMusic(const std::string& path, bool autoPlay) {
 }
 
 bool LoadMusicQuietly(const std::string& path, bool autoPlay) {
+    std::string detail;
+    return LoadMusicQuietly(path, autoPlay, detail);
+}
+
+bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string& detail) {
     std::string streamReason, moduleReason;
-    return OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason);
+    if (OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason)) return true;
+    detail = LoadFailureDetail(path, streamReason, moduleReason);
+    return false;
 }
 
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay) {

@@ -19,6 +19,8 @@ std::string LoadFailureDetail(const std::string& path, const std::string& stream
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay);
 // LoadMusic without the message when the file cannot be loaded.
 bool LoadMusicQuietly(const std::string& path, bool autoPlay);
+// The same, with LoadFailureDetail's words for a file that cannot be loaded in detail.
+bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string& detail);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();

@@ -23,6 +23,7 @@ HWND MainWindow = 0;  // the one top-level window, for messages from signals
 std::deque<MSG> Queue;
 bool QuitPosted = false;
 volatile sig_atomic_t CloseSignalled = 0;
+volatile sig_atomic_t LastCloseSignal = 0;
 int SignalPipe[2] = {-1, -1};
 DisplayLostHandler OnDisplayLost = nullptr;
 // The names of the drop being received, and of the last one complete.
@@ -127,8 +128,9 @@ void TranslateEvent(const SDL_Event& e) {
     }
 }
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int signum) {
     CloseSignalled = 1;
+    LastCloseSignal = signum;
     if (SignalPipe[1] >= 0) {
         ssize_t ignored = write(SignalPipe[1], "x", 1);
         (void)ignored;
@@ -505,6 +507,8 @@ void InstallSignalHandlers() {
 }
 
 int CloseSignalFd() { return SignalPipe[0]; }
+
+int CloseSignalNumber() { return LastCloseSignal; }
 
 void SetDisplayLostHandler(DisplayLostHandler handler) { OnDisplayLost = handler; }
 

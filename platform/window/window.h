@@ -106,6 +106,8 @@ void InstallSignalHandlers();
 // A descriptor that becomes readable when such a signal arrives (-1 before
 // InstallSignalHandlers), so a modal dialog's own loop can notice it too.
 int CloseSignalFd();
+// The last of those signals that arrived (SIGINT, SIGTERM or SIGHUP); 0 while none has.
+int CloseSignalNumber();
 
 // Called when the connection to the display is lost; the process then ends at once
 // with status 0, since nothing can be drawn any more. The handler must not touch
