@@ -977,6 +977,80 @@ def _set_vnc_screen_layout(path, width, height, monitors, wait):
         wait()
 
 
+class Headless:
+    """The program as it runs over ssh or in CI: a fresh folder holding a copy of it (with the
+    INI text beside it, when given) and an environment with no display, no sound server and no
+    session bus. run() runs it to its end; start() leaves it running as a _Process."""
+
+    def __init__(self, ini=None, program=None):
+        self.program = program or PROGRAM
+        if not self.program:
+            raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
+        self.root = tempfile.mkdtemp(prefix="veltra-headless.")
+        self.folder = os.path.join(self.root, "app")
+        self.home = os.path.join(self.root, "home")
+        for path in (self.folder, self.home):
+            os.makedirs(path, mode=0o700)
+        self.executable = os.path.join(self.folder, os.path.basename(self.program))
+        shutil.copy2(self.program, self.executable)
+        if ini is not None:
+            base = os.path.basename(self.program)
+            stem = base[:base.rindex(".")] if "." in base[1:] else base
+            with open(os.path.join(self.folder, stem + ".ini"), "w", encoding="latin-1") as f:
+                f.write(ini)
+        self.env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ",
+                                                        "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                        "LSAN_OPTIONS")
+                    if name in os.environ}
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.root,
+            # Nowhere to connect: no session bus, no sound server started on demand.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "PULSE_SERVER": "unix:" + os.path.join(self.root, "no-pulse"),
+        })
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if KEEP_FOLDERS:
+            print(f"\nkept headless folder {self.root}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def path(self, name):
+        """A file's path in the folder of work (beside the program's folder)."""
+        return os.path.join(self.root, name)
+
+    def write(self, name, content):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(content.encode("latin-1") if isinstance(content, str) else content)
+        return path
+
+    def start(self, *args, stderr=None, argv_prefix=()):
+        """Starts the program with the arguments; stderr: a file object to write to."""
+        return _Process([*argv_prefix, self.executable, *args], self.env, cwd=self.root,
+                        stderr=stderr)
+
+    def run(self, *args, timeout=600, argv_prefix=()):
+        """Runs the program to its end: Result(status, stderr text, None)."""
+        stderr_path = self.path(f"stderr-{time.monotonic_ns()}")
+        with open(stderr_path, "wb") as stderr:
+            process = self.start(*args, stderr=stderr, argv_prefix=argv_prefix)
+        if not process.wait_exited(timeout * TIMEOUT_SCALE):
+            process.reap()
+            raise Timeout(f"the program did not end within {timeout * TIMEOUT_SCALE:g} s: {args}")
+        status = process.popen.wait()
+        with open(stderr_path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        os.unlink(stderr_path)
+        return Result(status, text, None)
+
+
 def make_fixture(name, *options):
     """Test music written by the make-fixture tool of the program's build (support/
     make-fixture next to it, or the VELTRA_MAKE_FIXTURE path), as bytes: make_fixture("beat.xm",
