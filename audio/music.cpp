@@ -2,6 +2,11 @@
 
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
+#include "settings/commons.h"
+
+uint32_t Channel = 0;
+TPlayState PlayState = psNone;
+float FFTData[1024] = {};
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 struct TOpenDialog {
     HWND Owner = 0;

@@ -11,6 +11,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "shell/frame.h"
+
 namespace {
 
 constexpr int32_t MinimumSize = 6;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fonts/font.h"
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 struct TGLFont {
     uint32_t ListBase = 0;   // first of 256 lists, list ListBase + c draws code c; 0 = none built

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "overlay/drawmsg.h"
+#include "resources/textures.h"
+#include "shell/frame.h"
 
 namespace {
 

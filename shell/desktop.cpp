@@ -9,6 +9,7 @@
 #include "platform/bus/mpris.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/mediacommands.h"
 #include "utils/clock.h"
 

@@ -9,11 +9,13 @@
 #include "platform/window/vkeys.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/apply.h"
 #include "settings/commons.h"
-#include "settings/settingsdlg.h"
+#include "shell/apply.h"
+#include "shell/frame.h"
 #include "shell/mediacommands.h"
+#include "shell/objects.h"
 #include "shell/program.h"
+#include "shell/settingsdlg.h"
 #include "shell/tracks.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
 #include "resources/textures.h"
+#include "shell/frame.h"
 #include "shell/windowproc.h"
 
 using dialogs::MB_ICONERROR;

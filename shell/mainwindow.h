@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "settings/commons.h"
-
 extern uintptr_t RenderContext;
 extern int32_t DesktopWidth;
 extern int32_t DesktopHeight;

@@ -5,6 +5,8 @@
 #include "overlay/panelnavigate.h"
 #include "overlay/volumebar.h"
 #include "platform/window/window.h"
+#include "settings/commons.h"
+#include "shell/objects.h"
 #include "utils/rect.h"
 
 namespace {

@@ -5,8 +5,14 @@
 #include "overlay/panelnavigate.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/apply.h"
 #include "settings/commons.h"
+#include "shell/apply.h"
+
+TDrawMsg* DrawMsg = nullptr;
+TVeltra* Figure = nullptr;
+TPanelNavigate* PanelNavigate = nullptr;
+TPanelHelp* PanelHelp = nullptr;
+TStars* Stars = nullptr;
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();

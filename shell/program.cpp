@@ -18,6 +18,7 @@
 #include "scene/stars.h"
 #include "settings/commons.h"
 #include "shell/desktop.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"

@@ -5,6 +5,7 @@
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
+#include "settings/commons.h"
 #include "shell/medianames.h"
 
 std::vector<std::string> StartupNames;

@@ -1,6 +1,7 @@
 #include "shell/windowproc.h"
 
 #include "platform/window/window.h"
+#include "shell/frame.h"
 #include "shell/mainwindow.h"
 #include "shell/mouse.h"
 #include "shell/tracks.h"

@@ -28,6 +28,7 @@
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "support/fixtures.h"

@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "scene/figure.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "shell/objects.h"

@@ -1,10 +1,11 @@
-#include "settings/apply.h"
+#include "shell/apply.h"
 
 #include "audio/music.h"
 #include "overlay/drawmsg.h"
 #include "overlay/panelnavigate.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
+#include "shell/objects.h"
 
 void ApplyShowStars(const TSettings& settings) { Stars->Visible = settings.ShowStars; }
 

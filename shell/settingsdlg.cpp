@@ -1,11 +1,12 @@
-#include "settings/settingsdlg.h"
+#include "shell/settingsdlg.h"
 
 #include <string>
 
 #include "audio/music.h"
 #include "audio/opendialog.h"
-#include "settings/apply.h"
 #include "settings/commons.h"
+#include "shell/apply.h"
+#include "shell/frame.h"
 #include "utils/filename.h"
 #include "utils/format.h"
 
