@@ -8,23 +8,22 @@
 #include "settings/commons.h"
 #include "shell/objects.h"
 #include "utils/rect.h"
+#include "utils/words.h"
 
 namespace {
 
 // Client coordinates: two unsigned 16-bit halves.
 TPoint ClientPoint(intptr_t lParam) {
     const auto bits = static_cast<uintptr_t>(lParam);
-    return {static_cast<int32_t>(bits & 0xFFFF), static_cast<int32_t>((bits >> 16) & 0xFFFF)};
+    return {LowWord(bits), HighWord(bits)};
 }
 
 // Screen coordinates are signed: a monitor left of or above the primary one has
 // negative ones.
 TPoint ScreenPoint(intptr_t lParam) {
     const auto bits = static_cast<uintptr_t>(lParam);
-    return {static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>((bits >> 16) & 0xFFFF)};
+    return {SignedLowWord(bits), SignedHighWord(bits)};
 }
-
-int16_t WheelDelta(uintptr_t wParam) { return static_cast<int16_t>((wParam >> 16) & 0xFFFF); }
 
 // The bar's last laid-out rectangle without its 5-pixel border.
 TRect VolumeHitArea() { return InflateRect(PanelNavigate->VolumeBar->BoundsRect, -5, -5); }
@@ -90,7 +89,7 @@ void MouseWheel(HWND window, uintptr_t wParam, intptr_t lParam) {
     int y = p.Y;
     window::ScreenToClient(window, x, y);
     if (!PtInRect(VolumeHitArea(), x, y)) return;
-    Settings.VolumeMusic += WheelDelta(wParam) > 0 ? 1 : -1;
+    Settings.VolumeMusic += SignedHighWord(wParam) > 0 ? 1 : -1;
     if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
     if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
     SetMusicVolume(Settings.VolumeMusic);

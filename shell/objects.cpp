@@ -16,13 +16,7 @@ TStars* Stars = nullptr;
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();
-    ApplyShowFPS(Settings);
-    ApplyShowTime(Settings);
-
     Figure = new TVeltra();
-    ApplyMode(Settings);
-    ApplyRandomColor(Settings);
-    ApplyTrace(Settings);
 
     PanelNavigate = new TPanelNavigate();
     PanelNavigate->Width = 320;
@@ -34,7 +28,7 @@ void CreateObjects() {
     PanelHelp->Top = 10;
 
     Stars = new TStars();
-    ApplyShowStars(Settings);
+    ApplyShownSettings(Settings);
 }
 
 void FreeObjects() {

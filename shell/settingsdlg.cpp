@@ -9,82 +9,51 @@
 #include "shell/frame.h"
 #include "utils/filename.h"
 #include "utils/format.h"
+#include "utils/words.h"
 
 using namespace dialogs;
 
 namespace {
 
-// The edit box of the template holds at most 255 characters.
-constexpr size_t MaxFileNameLength = 255;
 // Scroll codes from "line up" to "end of tracking" move a trackbar.
 constexpr uint16_t LastTrackbarCode = TB_ENDTRACK;
 
-uint16_t LowWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
-uint16_t HighWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xFFFF); }
-
-void ShowVolumeLabel(DialogView& dialog, int32_t volume) {
-    dialog.SetItemText(IdVolumeLabel, Format("Volume (%d%%)", {volume}));
+void ShowLabel(DialogView& dialog, const TSettingRow& row, int32_t value) {
+    dialog.SetItemText(row.LabelControl, Format(row.LabelFormat, {value}));
 }
 
-void ShowTraceLabel(DialogView& dialog, int32_t trace) {
-    dialog.SetItemText(IdTraceLabel, Format("Trace (%d)", {trace}));
+// The control of a row shows the value the record holds.
+void FillControl(DialogView& dialog, const TSettingRow& row, const TSettings& settings) {
+    if (row.Text) {
+        dialog.SetItemText(row.Control, settings.*row.Text);
+    } else if (row.Flag) {
+        const bool on = settings.*row.Flag;
+        if (row.OffControl) dialog.CheckButton(row.OffControl, !on);
+        dialog.CheckButton(row.Control, on);
+    } else {
+        const int32_t value = settings.*row.Number;
+        dialog.SetTrackbarRange(row.Control, row.Range.Min, row.Range.Max);
+        if (row.TickStep) dialog.SetTrackbarTicFreq(row.Control, row.TickStep);
+        dialog.SetTrackbarPageSize(row.Control, row.PageStep);
+        dialog.SetTrackbarPos(row.Control, value);
+        ShowLabel(dialog, row, value);
+    }
 }
 
 void InitDialog(DialogView& dialog) {
-    dialog.SetItemText(IdFileEdit, Settings.FileName);
-    dialog.CheckButton(IdAutoPlay, Settings.AutoPlay);
-    dialog.CheckButton(IdSound, Settings.EnableSound);
-    dialog.CheckButton(IdShowStars, Settings.ShowStars);
-    dialog.CheckButton(IdShowTime, Settings.ShowTime);
-    dialog.CheckButton(IdShowFPS, Settings.ShowFPS);
-    dialog.CheckButton(IdAutoHide, Settings.AutoHide);
-    dialog.CheckButton(IdRandomColor, Settings.RandomColor);
-    dialog.CheckButton(IdPoints, !Settings.Mode);
-    dialog.CheckButton(IdTriangles, Settings.Mode);
-
-    dialog.SetTrackbarRange(IdVolume, 0, 100);
-    dialog.SetTrackbarTicFreq(IdVolume, 10);
-    dialog.SetTrackbarPageSize(IdVolume, 10);
-    dialog.SetTrackbarPos(IdVolume, Settings.VolumeMusic);
-    ShowVolumeLabel(dialog, Settings.VolumeMusic);
-    dialog.EnableItem(IdVolume, Settings.EnableSound);
-
-    dialog.SetTrackbarRange(IdTrace, 0, 20);
-    dialog.SetTrackbarPageSize(IdTrace, 5);
-    dialog.SetTrackbarPos(IdTrace, Settings.Trace);
-    ShowTraceLabel(dialog, Settings.Trace);
-
+    for (const TSettingRow& row : SettingsTable())
+        if (row.Control) FillControl(dialog, row, Settings);
+    for (const TSettingRow& row : SettingsTable())
+        if (row.EnablesControl) dialog.EnableItem(row.EnablesControl, Settings.*row.Flag);
     // Made last: setting the edit text above already raised EN_CHANGE.
     WorkSettings = Settings;
 }
 
-// The field of WorkSettings that a check box edits, or nullptr.
-bool* CheckBoxField(int id) {
-    switch (id) {
-        case IdAutoPlay:
-            return &WorkSettings.AutoPlay;
-        case IdSound:
-            return &WorkSettings.EnableSound;
-        case IdShowStars:
-            return &WorkSettings.ShowStars;
-        case IdShowTime:
-            return &WorkSettings.ShowTime;
-        case IdShowFPS:
-            return &WorkSettings.ShowFPS;
-        case IdAutoHide:
-            return &WorkSettings.AutoHide;
-        case IdRandomColor:
-            return &WorkSettings.RandomColor;
-        default:
-            return nullptr;
-    }
-}
-
 // Typing changes the file only once the text names an existing file.
-void FileEditChanged(DialogView& dialog) {
-    std::string text = dialog.GetItemText(IdFileEdit);
-    if (text.size() > MaxFileNameLength) text.resize(MaxFileNameLength);
-    if (FileExists(text)) WorkSettings.FileName = text;
+void FileEditChanged(DialogView& dialog, const TSettingRow& row) {
+    std::string text = dialog.GetItemText(row.Control);
+    if (text.size() > FileNameLimit) text.resize(FileNameLimit);
+    if (FileExists(text)) WorkSettings.*row.Text = text;
 }
 
 void Browse(DialogView& dialog) {
@@ -107,22 +76,28 @@ void Accept(DialogView& dialog) {
     dialog.EndDialog(0);
 }
 
-void Command(DialogView& dialog, int id, uint16_t notification) {
-    if (bool* field = CheckBoxField(id)) {
-        *field = dialog.IsButtonChecked(id);
-        if (id == IdSound) dialog.EnableItem(IdVolume, WorkSettings.EnableSound);
-        return;
+// A check box, a radio button or the edit box of a row: its field of WorkSettings
+// follows the control. False when the control edits no row.
+bool ReadBackControl(DialogView& dialog, int id, uint16_t notification) {
+    for (const TSettingRow& row : SettingsTable()) {
+        if (row.Flag && id == row.Control) {
+            WorkSettings.*row.Flag = dialog.IsButtonChecked(id);
+        } else if (row.Flag && row.OffControl && id == row.OffControl) {
+            WorkSettings.*row.Flag = !dialog.IsButtonChecked(id);
+        } else if (row.Text && id == row.Control) {
+            if (notification == EN_CHANGE) FileEditChanged(dialog, row);
+        } else {
+            continue;
+        }
+        if (row.EnablesControl) dialog.EnableItem(row.EnablesControl, WorkSettings.*row.Flag);
+        return true;
     }
+    return false;
+}
+
+void Command(DialogView& dialog, int id, uint16_t notification) {
+    if (ReadBackControl(dialog, id, notification)) return;
     switch (id) {
-        case IdPoints:
-            WorkSettings.Mode = !dialog.IsButtonChecked(IdPoints);
-            break;
-        case IdTriangles:
-            WorkSettings.Mode = dialog.IsButtonChecked(IdTriangles);
-            break;
-        case IdFileEdit:
-            if (notification == EN_CHANGE) FileEditChanged(dialog);
-            break;
         case IdBrowse:
             Browse(dialog);
             break;
@@ -137,14 +112,13 @@ void Command(DialogView& dialog, int id, uint16_t notification) {
     }
 }
 
+// A slider moved: its label follows, and the volume is heard at once.
 void Scroll(DialogView& dialog, int id) {
-    if (id == IdVolume) {
-        WorkSettings.VolumeMusic = dialog.GetTrackbarPos(IdVolume);
-        ShowVolumeLabel(dialog, WorkSettings.VolumeMusic);
-        ApplyVolume(WorkSettings);
-    } else if (id == IdTrace) {
-        WorkSettings.Trace = dialog.GetTrackbarPos(IdTrace);
-        ShowTraceLabel(dialog, WorkSettings.Trace);
+    for (const TSettingRow& row : SettingsTable()) {
+        if (!row.Number || row.Control != id) continue;
+        WorkSettings.*row.Number = dialog.GetTrackbarPos(id);
+        ShowLabel(dialog, row, WorkSettings.*row.Number);
+        if (row.Effect == TSettingEffect::Volume) ApplyVolume(WorkSettings);
     }
 }
 
@@ -173,17 +147,11 @@ bool SettingsDlgProc(DialogView& dialog, uint32_t message, uintptr_t wParam, int
 void ApplySettings() {
     const TSettings& w = WorkSettings;
     const TSettings& s = Settings;
+    // The volume and the file only when they changed, and not while the sound is off.
     if (w.VolumeMusic != s.VolumeMusic && w.EnableSound) ApplyVolume(w);
     if (w.FileName != s.FileName && w.EnableSound) LoadMusic(w.FileName, w.AutoPlay);
-    ApplyAutoPlay(w);
-    ApplyAutoHide(w);
-    ApplySound(w);
-    ApplyShowStars(w);
-    ApplyShowFPS(w);
-    ApplyShowTime(w);
-    ApplyMode(w);
-    ApplyRandomColor(w);
-    ApplyTrace(w);
+    for (const TSettingRow& row : SettingsTable())
+        if (row.Control && row.Effect != TSettingEffect::Volume) ApplyEffect(row.Effect, w);
 }
 
 bool ShowSettingsDialog() {
