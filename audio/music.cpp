@@ -120,6 +120,8 @@ int64_t MusicPosition() { return static_cast<int64_t>(MusicPositionSeconds()); }
 
 int64_t MusicLength() { return static_cast<int64_t>(MusicLengthSeconds()); }
 
+bool MusicCanJump() { return PlayState != psNone && PlayState != psStopped; }
+
 bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
 
 double MusicPositionSeconds() {

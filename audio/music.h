@@ -31,6 +31,8 @@ void StopMusic();
 void ContinueMusic();
 void SeekMusic(double seconds);
 void SetMusicVolume(int32_t percent);
+// Music that plays or is paused can jump to another position; stopped music cannot.
+bool MusicCanJump();
 // True when the music stopped by reaching its end.
 bool MusicEnded();
 // Position and length in seconds with their fractions; 0 without music.

@@ -130,7 +130,7 @@ void ServePlayerRequest(const bus::Request& request) {
     else if (m == "SetPosition")
         SeekToCommand(request.Number / 1e6);
     else if (m == "Volume")
-        SetVolumeCommand(static_cast<int32_t>(std::lround(request.Number / 1e4)));
+        SetVolume(static_cast<int32_t>(std::lround(request.Number / 1e4)));
     else if (m == "OpenUri" && !request.Strings.empty())
         OpenFileCommand(request.Strings.front());
 }

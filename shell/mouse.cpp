@@ -6,6 +6,8 @@
 #include "overlay/volumebar.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "settings/settingstable.h"
+#include "shell/mediacommands.h"
 #include "shell/objects.h"
 #include "utils/rect.h"
 #include "utils/words.h"
@@ -30,8 +32,7 @@ TRect VolumeHitArea() { return InflateRect(PanelNavigate->VolumeBar->BoundsRect,
 
 // The top row of the hit area is 100; every row below is one less.
 void SetVolumeFromPoint(const TRect& area, const TPoint& p) {
-    Settings.VolumeMusic = 100 - (p.Y - area.Top);
-    SetMusicVolume(Settings.VolumeMusic);
+    SetVolume(VolumeRange.Max - (p.Y - area.Top));
 }
 
 // The length is truncated to whole seconds first, so the right end of the bar is
@@ -48,15 +49,15 @@ void SeekToPoint(const TPoint& p) {
 void ClickPanel(const TPoint& p) {
     const TPanelNavigate& panel = *PanelNavigate;
     if (PtInRect(panel.PlayRect, p.X, p.Y) && Settings.EnableSound) {
-        PlayMusic();
+        PlayCommand();
     } else if (PtInRect(panel.PauseRect, p.X, p.Y) && PlayState != psPaused) {
         PauseMusic();
     } else if (PtInRect(panel.StopRect, p.X, p.Y) && PlayState != psStopped) {
         StopMusic();
-    } else if (PtInRect(panel.PositionRect, p.X, p.Y) && PlayState != psStopped) {
+    } else if (PtInRect(panel.PositionRect, p.X, p.Y) && MusicCanJump()) {
         SeekToPoint(p);
     } else if (PtInRect(panel.SpeakerRect, p.X, p.Y)) {
-        ToggleSpeakerMute();
+        ToggleSpeakerCommand();
     }
 }
 
@@ -89,8 +90,5 @@ void MouseWheel(HWND window, uintptr_t wParam, intptr_t lParam) {
     int y = p.Y;
     window::ScreenToClient(window, x, y);
     if (!PtInRect(VolumeHitArea(), x, y)) return;
-    Settings.VolumeMusic += SignedHighWord(wParam) > 0 ? 1 : -1;
-    if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
-    if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
-    SetMusicVolume(Settings.VolumeMusic);
+    SetVolume(Settings.VolumeMusic + (SignedHighWord(wParam) > 0 ? 1 : -1));
 }
