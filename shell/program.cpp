@@ -27,6 +27,7 @@
 #include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
+#include "utils/formats.h"
 
 int32_t FrameCount = 0;
 uint32_t LastTick = 0;
@@ -42,21 +43,12 @@ bool AudioStarted = false;
 // frame-rate count still come round a hundred times a second.
 constexpr int MinimisedWaitMs = 10;
 
-const char* const PlayableFilter =
-    "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
-    "AIFF - aif|*.aif|"
-    "Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|"
-    "Ogg Vorbis - ogg|*.ogg|"
-    "MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-    "WAVE - wav|*.wav|"
-    "All files|*.*";
-
 // Hide the read-only box, path and file must exist, explorer style, resizable.
 constexpr uint32_t OpenDialogOptions = 590596;
 
 void SetUpOpenDialog() {
     OpenDialog.Title = "Select a file to playing";
-    OpenDialog.Filter = PlayableFilter;
+    OpenDialog.Filter = OpenDialogFilter();
     OpenDialog.DefaultExt = "*.*";
     OpenDialog.Options = OpenDialogOptions;
     OpenDialog.FileName.clear();
