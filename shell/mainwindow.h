@@ -14,8 +14,8 @@ void CaptureDesktopMode();
 bool RegisterWindowClass();
 // True when the window is shown, its context is current, the projection is set
 // and the textures exist. On false the failure was reported and everything made
-// so far was released.
-bool CreateMainWindow();
+// so far was released; beforeFailureBox, when given, runs before the box that says why.
+bool CreateMainWindow(void (*beforeFailureBox)() = nullptr);
 // Undoes CreateMainWindow step by step; safe on a half-created window.
 void DestroyMainWindow();
 void ResizeScene(int32_t width, int32_t height);

@@ -131,7 +131,7 @@ int main() {
                     bench::Show(bench::Spread(samples.Loops), 0));
     }
     FreeObjects();
-    ShutdownWithoutDisplay();
+    StopAudio();
     fs::remove_all(dir);
     return 0;
 }
