@@ -69,7 +69,6 @@ void End2D();
 
 // number * numerator / denominator with a 64-bit product, rounded to the nearest
 // integer (halves away from zero); -1 when denominator is 0.
-int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
 
 // How far the text drawn with the font at listBase moves the raster position, in
 // pixels; 0 for a font not built here.

@@ -1,8 +1,8 @@
 #include "platform/fonts/font.h"
 
-#include "platform/fonts/cp1252.h"
 #include "platform/fonts/facecache.h"
 #include "platform/fonts/fontmatch.h"
+#include "utils/cp1252.h"
 
 #include FT_TRUETYPE_TABLES_H
 #include <GL/gl.h>
