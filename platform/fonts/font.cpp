@@ -143,14 +143,6 @@ bool Font::RenderGlyphs(uint32_t first, uint32_t count, std::vector<GlyphBitmap>
     return allRendered;
 }
 
-bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const {
-    if (!SelectSize()) return false;
-    std::vector<GlyphBitmap> glyphs;
-    const bool allRendered = RenderGlyphs(first, count, glyphs);
-    CompileBitmapLists(glyphs, listBase);
-    return allRendered;
-}
-
 void PushBitmapUnpacking() {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -216,10 +216,6 @@ bool InitVideo() {
     return true;
 }
 
-void ShutdownVideo() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
 DisplayMode GetDesktopMode() {
     DisplayMode mode;
     if (!InitVideo()) return mode;
@@ -336,11 +332,6 @@ void ShowWindow(HWND handle) {
 
 void SetWindowText(HWND handle, const std::string& text) {
     if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowTitle(w, text.c_str());
-}
-
-std::string GetWindowText(HWND handle) {
-    SDL_Window* w = WindowOf(handle);
-    return w ? SDL_GetWindowTitle(w) : "";
 }
 
 void RaiseWindow(HWND handle) {
