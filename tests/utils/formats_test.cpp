@@ -32,11 +32,12 @@ bool NamesWord(const std::string& text, const std::string& word) {
 }  // namespace
 
 TEST(Formats, TheOpenDialogFilterIsTheOriginalOne) {
-    EXPECT_EQ(OpenDialogFilter(),
-              "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
-              "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
-              "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-              "WAVE - wav|*.wav|All files|*.*");
+    EXPECT_EQ(
+        OpenDialogFilter(),
+        "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
+        "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
+        "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
+        "WAVE - wav|*.wav|All files|*.*");
 }
 
 TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
