@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "audio/music.h"
+#include "resources/textures.h"
 #include "scene/extshape.h"
-#include "settings/commons.h"
 #include "utils/random.h"
 
 namespace {
