@@ -8,19 +8,31 @@
 
 namespace {
 
+// An option is a flag, or takes a value.
 struct LongOption {
     const char* Name;
     bool CommandLine::*Flag;
+    std::string CommandLine::*Value;
 };
 
-const std::array<LongOption, 3> LongOptions = {{
-    {"help", &CommandLine::Help},
-    {"version", &CommandLine::Version},
-    {"listen", &CommandLine::Listen},
+const std::array<LongOption, 11> LongOptions = {{
+    {"help", &CommandLine::Help, nullptr},
+    {"version", &CommandLine::Version, nullptr},
+    {"listen", &CommandLine::Listen, nullptr},
+    {"render", nullptr, &CommandLine::Render},
+    {"size", nullptr, &CommandLine::Size},
+    {"fps", nullptr, &CommandLine::Fps},
+    {"start", nullptr, &CommandLine::Start},
+    {"length", nullptr, &CommandLine::Length},
+    {"seed", nullptr, &CommandLine::Seed},
+    {"crf", nullptr, &CommandLine::Crf},
+    {"force", &CommandLine::Force, nullptr},
 }};
 
-// "--name" or "--name=value", the name perhaps shortened.
-void ReadLongOption(const std::string& argument, CommandLine& line) {
+// "--name" or "--name=value", the name perhaps shortened; an option that takes a value
+// and has none after "=" takes the next argument (next is moved past it).
+void ReadLongOption(const std::vector<std::string>& arguments, size_t& next, CommandLine& line) {
+    const std::string& argument = arguments[next - 1];
     const std::string body = argument.substr(2);
     const size_t equals = body.find('=');
     const std::string name = body.substr(0, equals);
@@ -42,6 +54,14 @@ void ReadLongOption(const std::string& argument, CommandLine& line) {
         line.Error = "unrecognized option '" + argument + "'";
     } else if (matches > 1) {
         line.Error = "option '" + argument + "' is ambiguous";
+    } else if (found->Value && equals != std::string::npos && equals + 1 < body.size()) {
+        line.*(found->Value) = body.substr(equals + 1);
+    } else if (found->Value && equals == std::string::npos && next < arguments.size() &&
+               !arguments[next].empty()) {
+        line.*(found->Value) = arguments[next++];
+    } else if (found->Value) {
+        // Every value is something: an empty one would read as the option not given.
+        line.Error = "option '--" + std::string(found->Name) + "' requires an argument";
     } else if (equals != std::string::npos) {
         line.Error = "option '--" + std::string(found->Name) + "' doesn't allow an argument";
     } else {
@@ -54,13 +74,14 @@ void ReadLongOption(const std::string& argument, CommandLine& line) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    for (size_t next = 0; next < arguments.size();) {
+        const std::string& argument = arguments[next++];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             line.Names.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument[1] == '-') {
-            ReadLongOption(argument, line);
+            ReadLongOption(arguments, next, line);
         } else {
             line.Error = "invalid option -- '" + argument.substr(1, 1) + "'";
         }
@@ -71,7 +92,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return "Usage: veltra [OPTION]... [FILE|FOLDER|URI]...\n"
-           "Play music with an animated figure.\n"
+           "  or:  veltra --render FILM [RENDER OPTION]... MUSIC\n"
+           "Play music with an animated figure, or make a film of it.\n"
            "\n"
            "The files, the playable files of each folder (in name order, not its\n"
            "subfolders) and file:// URIs make the play queue, in the order given; the\n"
@@ -81,6 +103,20 @@ std::string UsageText() {
            "      --listen     start in listening mode (the L key)\n"
            "      --help       display this help and exit\n"
            "      --version    output version information and exit\n"
+           "\n"
+           "      --render FILM  make a film of MUSIC as the window would show it, with\n"
+           "                     no display and faster than real time: FILM.mp4 (H.264\n"
+           "                     and AAC), FILM.mkv (H.264 and FLAC) or FILM.webm (VP9\n"
+           "                     and Opus), the figure drawn with the settings of the\n"
+           "                     INI file (Mode, Trace, Random Color, Show Stars)\n"
+           "      --size WxH     the picture's size (default 1920x1080; even sides)\n"
+           "      --fps N        frames a second (default 60)\n"
+           "      --start S      begin S seconds into the music (default 0)\n"
+           "      --length S     S seconds of film (default: to the music's end)\n"
+           "      --seed N       another choice of stars and shapes (default 1)\n"
+           "      --crf N        the picture's quality, lower is better (default 20 for\n"
+           "                     H.264, 0 to 51; 31 for VP9, 0 to 63)\n"
+           "      --force        replace FILM if it exists\n"
            "\n"
            "Keys: F1 shows them all. Page Down / Page Up: next / previous track;\n"
            "Left / Right: 5 seconds back / forward.\n";

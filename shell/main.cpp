@@ -11,6 +11,7 @@
 #include "shell/commandline.h"
 #include "shell/instance.h"
 #include "shell/program.h"
+#include "shell/render.h"
 #include "shell/tracks.h"
 #include "utils/filename.h"
 #include "utils/iniplace.h"
@@ -49,6 +50,19 @@ int AnswerOptions(const CommandLine& commandLine) {
     }
     return -1;
 }
+// A film instead of the player: the settings are read as the window would read them,
+// and never written.
+int MakeFilm(const CommandLine& commandLine) {
+    TRenderRequest request;
+    std::string fault;
+    if (!ReadRenderRequest(commandLine, request, fault)) {
+        std::fprintf(stderr, "veltra: %s\n", fault.c_str());
+        return RenderBadRequest;
+    }
+    IniFileName = FindIniPlace(ModuleFileName()).ReadFrom;
+    ReadSettings();
+    return RenderFilm(request);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +70,7 @@ int main(int argc, char** argv) {
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     const int answered = AnswerOptions(commandLine);
     if (answered >= 0) return answered;
+    if (AsksForFilm(commandLine)) return MakeFilm(commandLine);
     StartupNames = AbsoluteNames(commandLine.Names);
     switch (HandOverToRunningPlayer(StartupNames)) {
         case Handover::HandedOver:

@@ -68,11 +68,15 @@ void UpdateFrameRate(uint32_t now) {
 }
 
 void DrawScene() {
+    DrawPicture();
+    DrawOverlays();
+}
+
+void DrawPicture() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     Stars->Draw();
     Figure->Draw();
-    DrawOverlays();
 }
 
 void DrawOverlays() {
@@ -83,6 +87,11 @@ void DrawOverlays() {
     PanelNavigate->Top = ScreenHeight - PanelNavigate->Height;
     PanelNavigate->UpdateLayout();
     PanelNavigate->Draw();
+}
+
+void SampleSpectrum() {
+    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
+    Figure->Playing = PlayState == psPlaying;
 }
 
 bool ToggleFullscreen() {
@@ -107,8 +116,7 @@ bool RunFrame() {
     UpdateFrameRate(GetTickCount());
     PlayState = GetPlayState();
     FollowTrackEnd(before);
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
+    SampleSpectrum();
     // Listening: with no music of our own playing, the desktop's sound drives the figure.
     if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
     const bool windowKept = KeyboardCommands();

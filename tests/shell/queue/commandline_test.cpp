@@ -63,10 +63,44 @@ TEST(CommandLine, ReadsOptionsAndNamesAsGnuProgramsDo) {
     }
 }
 
+TEST(CommandLine, RenderOptionsTakeTheirValuesEitherWay) {
+    const CommandLine line =
+        ParseCommandLine({"--render", "film.mp4", "--size=640x360", "--fps", "30", "--start", "1.5",
+                          "--length=10", "--seed", "7", "--crf", "18", "--force", "a.xm"});
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.Render, "film.mp4");
+    EXPECT_EQ(line.Size, "640x360");
+    EXPECT_EQ(line.Fps, "30");
+    EXPECT_EQ(line.Start, "1.5");
+    EXPECT_EQ(line.Length, "10");
+    EXPECT_EQ(line.Seed, "7");
+    EXPECT_EQ(line.Crf, "18");
+    EXPECT_TRUE(line.Force);
+    EXPECT_EQ(line.Names, std::vector<std::string>{"a.xm"});
+    // A value is the next argument whatever it looks like, but never an empty one.
+    EXPECT_EQ(ParseCommandLine({"--start", "-5", "a.xm"}).Start, "-5");
+    EXPECT_EQ(ParseCommandLine({"--rend", "f.mkv"}).Render, "f.mkv");
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Error;
+    } faults[] = {
+        {{"a.xm", "--render"}, "option '--render' requires an argument"},
+        {{"--render=", "a.xm"}, "option '--render' requires an argument"},
+        {{"--render", "", "a.xm"}, "option '--render' requires an argument"},
+        {{"--s", "1"}, "option '--s' is ambiguous"},  // size, start, seed
+        {{"--f"}, "option '--f' is ambiguous"},       // fps, force
+        {{"--force=yes"}, "option '--force' doesn't allow an argument"},
+    };
+    for (const auto& fault : faults)
+        EXPECT_EQ(ParseCommandLine(fault.Arguments).Error, fault.Error);
+}
+
 TEST(CommandLine, UsageNamesEveryOptionAndTheHintPointsToIt) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: veltra [OPTION]... [FILE|FOLDER|URI]...\n", 0), 0u);
-    for (const char* option : {"--help", "--version", "--listen"})
+    for (const char* option :
+         {"--help", "--version", "--listen", "--render FILM", "--size WxH", "--fps N", "--start S",
+          "--length S", "--seed N", "--crf N", "--force"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_NE(usage.find("start in listening mode (the L key)"), std::string::npos);
     EXPECT_EQ(UsageHint(), "Try 'veltra --help' for more information.\n");
