@@ -195,11 +195,11 @@ public:
         if (av_frame_make_writable(picture_.get()) < 0) return Fail("out of memory");
         // OpenGL gives the bottom row first: start at the last row and step backwards.
         const int stride = format_.Width * 4;
-        const uint8_t* rows[4] = {rgba + static_cast<ptrdiff_t>(format_.Height - 1) * stride,
-                                  nullptr, nullptr, nullptr};
-        const int strides[4] = {-stride, 0, 0, 0};
-        sws_scale(scaler_.get(), rows, strides, 0, format_.Height, picture_->data,
-                  picture_->linesize);
+        source_->data[0] =
+            const_cast<uint8_t*>(rgba) + static_cast<ptrdiff_t>(format_.Height - 1) * stride;
+        source_->linesize[0] = -stride;
+        const int scaled = sws_scale_frame(scaler_.get(), picture_.get(), source_.get());
+        if (scaled < 0) return Fail(ErrorText(scaled));
         picture_->pts = picturesSent_++;
         return Encode(pictureCodec_.get(), pictureStream_, picture_.get());
     }
@@ -307,13 +307,20 @@ private:
         av_opt_set_int(scaler, "dstw", c->width, 0);
         av_opt_set_int(scaler, "dsth", c->height, 0);
         av_opt_set_int(scaler, "dst_format", c->pix_fmt, 0);
-        av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND, 0);
+        // In slices on as many threads as there are cores: one thread alone takes longer
+        // over a large picture than drawing it does.
+        av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
         av_opt_set_int(scaler, "threads", 0, 0);
         scaler_.reset(scaler);
         if (sws_init_context(scaler, nullptr, nullptr) < 0)
             return Refuse(reason, "libswscale cannot convert the pictures");
         sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        source_.reset(av_frame_alloc());
+        source_->format = AV_PIX_FMT_RGBA;
+        source_->width = c->width;
+        source_->height = c->height;
+        source_->color_range = AVCOL_RANGE_JPEG;
         packet_.reset(av_packet_alloc());
         return true;
     }
@@ -407,6 +414,7 @@ private:
     CodecContextPtr soundCodec_;
     AVStream* pictureStream_ = nullptr;
     AVStream* soundStream_ = nullptr;
+    FramePtr source_;  // the picture as OpenGL gave it, in the slot it was read into
     FramePtr picture_;
     FramePtr sound_;
     PacketPtr packet_;
