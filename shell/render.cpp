@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -142,11 +143,12 @@ bool StartFilmMusic(const std::string& music, video::Container container, int& r
 void DrawFilmOverlays() {}
 
 // The drawing side of a render: the offscreen surface in the window's place, with the
-// window's fixed state, textures and objects.
+// window's fixed state, textures and objects. Frames go into the surface's two pictures
+// in turn, so that one is drawn while the renderer's threads finish the other.
 class TFilmPicture {
 public:
     bool Open(int width, int height, uint64_t seed, std::string& reason) {
-        Surface = offscreen::Surface::Create(width, height, reason);
+        Surface = offscreen::Surface::Create(width, height, reason, 2);
         if (!Surface) return false;
         WindowHandle = 0;
         DeviceContext = Surface->DeviceContext();
@@ -166,10 +168,17 @@ public:
         if (Surface) DeleteTextures();
         DeviceContext = 0;
     }
-    void Draw(uint8_t* rgba) {
+    // Frame number k, as the window draws it.
+    void Draw(int64_t k) {
+        Surface->DrawInto(static_cast<int>(k % Surface->Pictures()));
         DrawPicture();
         DrawFilmOverlays();
-        Surface->ReadPixels(rgba);
+    }
+    // Frames drawn after a frame before it is read.
+    int64_t Lag() const { return Surface->Pictures() - 1; }
+    // Frame k's picture, once it is drawn, into rgba.
+    void Read(int64_t k, uint8_t* rgba) const {
+        Surface->ReadPixels(static_cast<int>(k % Surface->Pictures()), rgba);
     }
 
 private:
@@ -179,6 +188,106 @@ private:
 
 double SecondsSince(int64_t start) {
     return static_cast<double>(QueryPerformanceCounter() - start) / 1e9;
+}
+
+// Frame k's picture to the encoder; false once the encoder has failed.
+bool SendPicture(const TFilmPicture& picture, video::Film& film, int64_t k) {
+    uint8_t* room = film.NextPicture();
+    if (!room) return false;
+    picture.Read(k, room);
+    film.SendPicture();
+    return true;
+}
+
+// The music from the last frame's moment to the next one's, k + 1, to the encoder; then
+// what the frame loop reads of it, so that the next frame is drawn with the spectrum of
+// its own moment.
+class TFilmSound {
+public:
+    TFilmSound(int rate, int fps) : Rate(rate), Fps(fps) {}
+    void PlayUpTo(int64_t frame, video::Film& film) {
+        const int64_t end = frame * Rate / Fps;
+        Sound.resize(2 * static_cast<size_t>(end - Done));
+        BassNoSoundRender(Sound.data(), Sound.size() / 2);
+        film.SendSound(Sound.data(), Sound.size() / 2);
+        Done = end;
+        PlayState = GetPlayState();
+        SampleSpectrum();
+    }
+
+private:
+    const int64_t Rate;
+    const int64_t Fps;
+    int64_t Done = 0;
+    std::vector<float> Sound;
+};
+
+// Every frame of the film, each drawn while the one before it is read and encoded.
+// Returns when all are sent, the encoder failed, or a close signal arrived.
+void RenderFrames(TFilmPicture& picture, video::Film& film, TFilmSound& sound,
+                  TFilmProgress& progress, TProgressLine& line) {
+    const int64_t start = QueryPerformanceCounter();
+    for (int64_t k = 0; k < progress.Total; ++k) {
+        if (window::CloseSignalNumber() != 0) return;
+        picture.Draw(k);
+        const int64_t lag = picture.Lag();
+        if (k >= lag && !SendPicture(picture, film, k - lag)) return;
+        sound.PlayUpTo(k + 1, film);
+        progress.Frames = k;
+        progress.Elapsed = SecondsSince(start);
+        line.Update(progress);
+    }
+    for (int64_t k = std::max<int64_t>(0, progress.Total - picture.Lag()); k < progress.Total; ++k)
+        if (!SendPicture(picture, film, k)) return;
+    progress.Frames = progress.Total;
+    progress.Elapsed = SecondsSince(start);
+}
+
+// How the render ends, once the frames are done: the film finished and named, or the
+// reason it is not, as the exit status.
+int EndFilm(video::Film& film, const TRenderRequest& request, TFilmProgress& progress,
+            TProgressLine& line) {
+    const int signum = window::CloseSignalNumber();
+    std::string reason = film.Failure();
+    if (signum != 0) {
+        Say(&line, "interrupted; " + request.Output + " was not written");
+        return RenderSignalBase + signum;
+    }
+    if (reason.empty() && film.Finish(request.Force, reason)) {
+        line.Finish(progress, request.Output);
+        return RenderWritten;
+    }
+    Say(&line, request.Output + ": " + reason);
+    return RenderFailed;
+}
+
+// The film of the music already loaded, its frames counted.
+int MakeFilm(const TRenderRequest& request, video::Container container, int rate, int64_t frames) {
+    TFilmPicture picture;
+    std::string reason;
+    if (!picture.Open(request.Width, request.Height, request.Seed, reason)) {
+        Say(nullptr, "no picture can be drawn without a display: " + reason);
+        return RenderFailed;
+    }
+    video::FilmFormat format;
+    format.Width = request.Width;
+    format.Height = request.Height;
+    format.Fps = request.Fps;
+    format.Crf = request.Crf >= 0 ? request.Crf : video::CrfRangeOf(container).Default;
+    format.SoundRate = rate;
+    std::unique_ptr<video::Film> film =
+        video::Film::Create(request.Output, container, format, reason);
+    if (!film) {
+        Say(nullptr, request.Output + ": " + reason);
+        return RenderFailed;
+    }
+    if (request.Start > 0.0) SeekMusic(request.Start);
+    BASS_ChannelPlay(Channel, 0);
+    TProgressLine line(StandardErrorIsTerminal());
+    TFilmProgress progress{0, frames, request.Fps, 0.0};
+    TFilmSound sound(rate, request.Fps);
+    RenderFrames(picture, *film, sound, progress, line);
+    return EndFilm(*film, request, progress, line);
 }
 
 }  // namespace
@@ -263,67 +372,7 @@ int RenderFilm(const TRenderRequest& request) {
         return RenderBadRequest;
     }
 
-    int status = RenderWritten;
-    {
-        TFilmPicture picture;
-        std::string reason;
-        video::FilmFormat format;
-        format.Width = request.Width;
-        format.Height = request.Height;
-        format.Fps = request.Fps;
-        format.Crf = request.Crf >= 0 ? request.Crf : video::CrfRangeOf(container).Default;
-        format.SoundRate = rate;
-        std::unique_ptr<video::Film> film;
-        if (!picture.Open(request.Width, request.Height, request.Seed, reason)) {
-            Say(nullptr, "no picture can be drawn without a display: " + reason);
-            status = RenderFailed;
-        } else if (!(film = video::Film::Create(request.Output, container, format, reason))) {
-            Say(nullptr, request.Output + ": " + reason);
-            status = RenderFailed;
-        }
-        if (film) {
-            if (request.Start > 0.0) SeekMusic(request.Start);
-            BASS_ChannelPlay(Channel, 0);
-            TProgressLine line(StandardErrorIsTerminal());
-            TFilmProgress progress{0, frames, request.Fps, 0.0};
-            std::vector<float> sound;
-            int64_t soundDone = 0;
-            const int64_t start = QueryPerformanceCounter();
-            for (int64_t k = 0; k < frames; ++k) {
-                if (window::CloseSignalNumber() != 0) break;
-                uint8_t* room = film->NextPicture();
-                if (!room) break;
-                picture.Draw(room);
-                film->SendPicture();
-                // The sound up to the next frame's moment, then what the frame loop reads
-                // of it: the next frame is drawn with the spectrum of that moment.
-                const int64_t soundEnd = (k + 1) * rate / request.Fps;
-                sound.resize(2 * static_cast<size_t>(soundEnd - soundDone));
-                BassNoSoundRender(sound.data(), sound.size() / 2);
-                film->SendSound(sound.data(), sound.size() / 2);
-                soundDone = soundEnd;
-                PlayState = GetPlayState();
-                SampleSpectrum();
-                progress.Frames = k + 1;
-                progress.Elapsed = SecondsSince(start);
-                line.Update(progress);
-            }
-            const int signum = window::CloseSignalNumber();
-            if (signum != 0) {
-                film.reset();
-                Say(&line, "interrupted; " + request.Output + " was not written");
-                status = RenderSignalBase + signum;
-            } else if (!film->Failure().empty() || !film->Finish(request.Force, reason)) {
-                if (reason.empty()) reason = film->Failure();
-                film.reset();
-                Say(&line, request.Output + ": " + reason);
-                status = RenderFailed;
-            } else {
-                progress.Elapsed = SecondsSince(start);
-                line.Finish(progress, request.Output);
-            }
-        }
-    }
+    const int status = MakeFilm(request, container, rate, frames);
     StopFilmMusic();
     return status;
 }

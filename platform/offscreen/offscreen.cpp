@@ -138,7 +138,8 @@ EGLContext MakeContext(EGLDisplay display, std::string& reason) {
 
 }  // namespace
 
-std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& reason) {
+std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& reason, int pictures) {
+    if (pictures < 1) pictures = 1;
     if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
         reason = "a picture size of " + std::to_string(width) + "x" + std::to_string(height) +
                  " cannot be drawn";
@@ -158,33 +159,41 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& rea
         reason = "the offscreen OpenGL context could not be made current";
         return nullptr;
     }
-    if (!surface->MakeFramebuffer(reason)) return nullptr;
+    if (!Calls.Load()) {
+        reason = "the OpenGL driver has no framebuffer objects";
+        return nullptr;
+    }
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (width > largest || height > largest) {
+        reason = "the OpenGL driver draws pictures of at most " + std::to_string(largest) +
+                 " pixels a side";
+        return nullptr;
+    }
+    // Each picture has a depth buffer of its own, so clearing one waits for nothing
+    // the other is still being drawn with.
+    surface->pictures_.resize(static_cast<size_t>(pictures));
+    for (Picture& picture : surface->pictures_)
+        if (!surface->MakeFramebuffer(picture, reason)) return nullptr;
+    surface->DrawInto(0);
+    glViewport(0, 0, width, height);
     surface->dc_ = NewDeviceContext();
     return surface;
 }
 
-bool Surface::MakeFramebuffer(std::string& reason) {
-    if (!Calls.Load()) {
-        reason = "the OpenGL driver has no framebuffer objects";
-        return false;
-    }
-    GLint largest = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
-    if (width_ > largest || height_ > largest) {
-        reason = "the OpenGL driver draws pictures of at most " + std::to_string(largest) +
-                 " pixels a side";
-        return false;
-    }
-    Calls.GenFramebuffers(1, &framebuffer_);
-    Calls.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    Calls.GenRenderbuffers(1, &colour_);
-    Calls.BindRenderbuffer(GL_RENDERBUFFER, colour_);
+bool Surface::MakeFramebuffer(Picture& picture, std::string& reason) {
+    Calls.GenFramebuffers(1, &picture.Framebuffer);
+    Calls.BindFramebuffer(GL_FRAMEBUFFER, picture.Framebuffer);
+    Calls.GenRenderbuffers(1, &picture.Colour);
+    Calls.BindRenderbuffer(GL_RENDERBUFFER, picture.Colour);
     Calls.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    Calls.GenRenderbuffers(1, &depth_);
-    Calls.BindRenderbuffer(GL_RENDERBUFFER, depth_);
+    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  picture.Colour);
+    Calls.GenRenderbuffers(1, &picture.Depth);
+    Calls.BindRenderbuffer(GL_RENDERBUFFER, picture.Depth);
     Calls.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_);
-    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    Calls.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  picture.Depth);
     Calls.BindRenderbuffer(GL_RENDERBUFFER, 0);
     if (Calls.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         reason = "the OpenGL driver cannot draw into a framebuffer of " + std::to_string(width_) +
@@ -193,18 +202,25 @@ bool Surface::MakeFramebuffer(std::string& reason) {
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glViewport(0, 0, width_, height_);
     return true;
+}
+
+void Surface::DrawInto(int picture) {
+    if (picture < 0 || picture >= Pictures()) return;
+    // What was drawn so far goes to the renderer's threads now, not when it is read.
+    if (picture != drawing_) glFlush();
+    drawing_ = picture;
+    Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
 }
 
 Surface::~Surface() {
     if (context_ != nullptr && MakeCurrent()) {
-        if (framebuffer_ != 0) {
-            Calls.BindFramebuffer(GL_FRAMEBUFFER, 0);
-            Calls.DeleteFramebuffers(1, &framebuffer_);
+        Calls.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        for (Picture& picture : pictures_) {
+            if (picture.Framebuffer != 0) Calls.DeleteFramebuffers(1, &picture.Framebuffer);
+            if (picture.Colour != 0) Calls.DeleteRenderbuffers(1, &picture.Colour);
+            if (picture.Depth != 0) Calls.DeleteRenderbuffers(1, &picture.Depth);
         }
-        if (colour_ != 0) Calls.DeleteRenderbuffers(1, &colour_);
-        if (depth_ != 0) Calls.DeleteRenderbuffers(1, &depth_);
     }
     if (display_ != nullptr) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -217,12 +233,16 @@ bool Surface::MakeCurrent() {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
-void Surface::ReadPixels(uint8_t* rgba) const {
+void Surface::ReadPixels(int picture, uint8_t* rgba) const {
+    if (picture < 0 || picture >= Pictures()) return;
+    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glPopClientAttrib();
+    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER,
+                          pictures_[static_cast<size_t>(drawing_)].Framebuffer);
 }
 
 }  // namespace offscreen

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/handles.h"
 
@@ -19,9 +20,12 @@ class Surface {
 public:
     // A surface of width x height pixels with 8-bit red, green, blue and alpha and a 16-bit
     // depth buffer (what the window asks for), current on the calling thread when it is
-    // returned. Nothing, with the reason, when no such context can be made or the renderer
-    // cannot draw pictures that large.
-    static std::unique_ptr<Surface> Create(int width, int height, std::string& reason);
+    // returned, drawing into the first of its pictures. Nothing, with the reason, when no
+    // such context can be made or the renderer cannot draw pictures that large.
+    // With more than one picture, the next one is drawn while the renderer's threads still
+    // finish the one before, which is read when it is done.
+    static std::unique_ptr<Surface> Create(int width, int height, std::string& reason,
+                                           int pictures = 1);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -32,22 +36,33 @@ public:
     HDC DeviceContext() const { return dc_; }
     // Makes the context current on the calling thread (it draws on one thread at a time).
     bool MakeCurrent();
-    // Waits until the drawing so far is done and copies the picture into rgba:
-    // Width x Height x 4 bytes, red first, the bottom row first as OpenGL keeps them.
-    void ReadPixels(uint8_t* rgba) const;
+    int Pictures() const { return static_cast<int>(pictures_.size()); }
+    // Draws into picture number picture from now on; the renderer starts on what was drawn
+    // into the one before.
+    void DrawInto(int picture);
+    // Waits until the drawing of the picture is done and copies it into rgba: Width x
+    // Height x 4 bytes, red first, the bottom row first as OpenGL keeps them.
+    void ReadPixels(int picture, uint8_t* rgba) const;
+    // The same for the picture being drawn into.
+    void ReadPixels(uint8_t* rgba) const { ReadPixels(drawing_, rgba); }
 
 private:
+    struct Picture {
+        uint32_t Framebuffer = 0;
+        uint32_t Colour = 0;  // renderbuffers
+        uint32_t Depth = 0;
+    };
+
     Surface() = default;
-    bool MakeFramebuffer(std::string& reason);
+    bool MakeFramebuffer(Picture& picture, std::string& reason);
 
     int width_ = 0;
     int height_ = 0;
     HDC dc_ = 0;
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
-    uint32_t framebuffer_ = 0;
-    uint32_t colour_ = 0;  // renderbuffers
-    uint32_t depth_ = 0;
+    std::vector<Picture> pictures_;
+    int drawing_ = 0;
 };
 
 }  // namespace offscreen

@@ -280,7 +280,9 @@ private:
             av_dict_set(&options, "row-mt", "1", 0);
             av_dict_set(&options, "tile-columns", "2", 0);
         } else {
-            av_dict_set(&options, "preset", "medium", 0);
+            // The preset live streaming uses: without trellis quantisation, which costs
+            // a third of the time on a picture of points, at the same rate factor.
+            av_dict_set(&options, "preset", "veryfast", 0);
         }
         const int error = avcodec_open2(c, codec, &options);
         av_dict_free(&options);

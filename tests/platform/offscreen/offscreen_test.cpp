@@ -155,6 +155,35 @@ TEST_F(Offscreen, SurfacesSideBySideEachKeepTheirOwnPicture) {
     EXPECT_EQ(PixelAt(picture, 8, 3, 3).B, 255);
 }
 
+TEST_F(Offscreen, PicturesDrawnInTurnAreEachReadAsDrawn) {
+    std::string reason;
+    auto surface = offscreen::Surface::Create(8, 8, reason, 3);
+    ASSERT_TRUE(surface) << reason;
+    ASSERT_EQ(surface->Pictures(), 3);
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::vector<uint8_t> picture(8 * 8 * 4);
+    for (int frame = 0; frame < 7; ++frame) {
+        surface->DrawInto(frame % 3);
+        const float* c = colours[frame % 3];
+        glClearColor(c[0], c[1], c[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (frame < 2) continue;
+        // The picture two frames back, read while the last one is still being drawn into.
+        surface->ReadPixels((frame - 2) % 3, picture.data());
+        const Rgba pixel = PixelAt(picture, 8, 4, 4);
+        const float* was = colours[(frame - 2) % 3];
+        EXPECT_EQ(pixel.R, was[0] * 255) << frame;
+        EXPECT_EQ(pixel.G, was[1] * 255) << frame;
+        EXPECT_EQ(pixel.B, was[2] * 255) << frame;
+    }
+    // Reading another picture leaves the drawing where it was.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    surface->ReadPixels(picture.data());
+    EXPECT_EQ(PixelAt(picture, 8, 4, 4).G, 255);
+    EXPECT_EQ(offscreen::Surface::Create(8, 8, reason, 0)->Pictures(), 1);
+}
+
 TEST_F(Offscreen, RefusesSizesItCannotDrawWithAReason) {
     const struct {
         int Width, Height;
