@@ -1,7 +1,5 @@
 #include "shell/render.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,21 +9,15 @@
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
-#include "platform/offscreen/offscreen.h"
 #include "platform/video/video.h"
 #include "platform/window/window.h"
-#include "resources/textures.h"
-#include "scene/figure.h"
 #include "settings/commons.h"
+#include "shell/filmpicture.h"
 #include "shell/filmprogress.h"
-#include "shell/frame.h"
-#include "shell/mainwindow.h"
-#include "shell/objects.h"
 #include "shell/program.h"
 #include "utils/clock.h"
 #include "utils/console.h"
 #include "utils/filename.h"
-#include "utils/random.h"
 
 namespace {
 
@@ -136,55 +128,6 @@ bool StartFilmMusic(const std::string& music, video::Container container, int& r
     }
     return true;
 }
-
-// The overlays a film shows over the picture: none of the window's (frame rate, clock,
-// help text, panels). The title of what is playing, where the player shows one, is drawn
-// from here.
-void DrawFilmOverlays() {}
-
-// The drawing side of a render: the offscreen surface in the window's place, with the
-// window's fixed state, textures and objects. Frames go into the surface's two pictures
-// in turn, so that one is drawn while the renderer's threads finish the other.
-class TFilmPicture {
-public:
-    bool Open(int width, int height, uint64_t seed, std::string& reason) {
-        Surface = offscreen::Surface::Create(width, height, reason, 2);
-        if (!Surface) return false;
-        WindowHandle = 0;
-        DeviceContext = Surface->DeviceContext();
-        ResizeScene(width, height);
-        if (!InitOpenGL()) {
-            reason = "the textures could not be made";
-            return false;
-        }
-        // Before the objects: the first shape and every star are chosen as they are made.
-        FixSeed(seed);
-        CreateObjects();
-        ObjectsMade = true;
-        return true;
-    }
-    ~TFilmPicture() {
-        if (ObjectsMade) FreeObjects();
-        if (Surface) DeleteTextures();
-        DeviceContext = 0;
-    }
-    // Frame number k, as the window draws it.
-    void Draw(int64_t k) {
-        Surface->DrawInto(static_cast<int>(k % Surface->Pictures()));
-        DrawPicture();
-        DrawFilmOverlays();
-    }
-    // Frames drawn after a frame before it is read.
-    int64_t Lag() const { return Surface->Pictures() - 1; }
-    // Frame k's picture, once it is drawn, into rgba.
-    void Read(int64_t k, uint8_t* rgba) const {
-        Surface->ReadPixels(static_cast<int>(k % Surface->Pictures()), rgba);
-    }
-
-private:
-    std::unique_ptr<offscreen::Surface> Surface;
-    bool ObjectsMade = false;
-};
 
 double SecondsSince(int64_t start) {
     return static_cast<double>(QueryPerformanceCounter() - start) / 1e9;

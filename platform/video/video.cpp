@@ -51,9 +51,11 @@ struct ContainerInfo {
 };
 
 // x264's own default rate factor is 23; points of light on black show blocks there, so a
-// little better. libvpx's scale is its own; 31 is what its makers suggest for HD.
+// little better. libvpx's scale is its own; 31 is what its makers suggest for HD. The sound
+// is music: FFmpeg's AAC encoder keeps it close to the original only from about 256 kb/s
+// on, and video sites ask for 320 or more; Opus does as well at half that.
 const ContainerInfo Containers[] = {
-    {Container::Mp4, "mp4", "mp4", "libx264", "aac", "H.264 and AAC", {20, 0, 51}, 192000},
+    {Container::Mp4, "mp4", "mp4", "libx264", "aac", "H.264 and AAC", {20, 0, 51}, 320000},
     {Container::Mkv, "mkv", "matroska", "libx264", "flac", "H.264 and FLAC", {20, 0, 51}, 0},
     {Container::Webm, "webm", "webm", "libvpx-vp9", "libopus", "VP9 and Opus", {31, 0, 63}, 160000},
 };

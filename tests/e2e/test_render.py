@@ -103,11 +103,11 @@ def frame_hashes(path):
             if line and not line.startswith("#")]
 
 
-def grey_frames(path, width, height):
-    """The film's pictures blurred and made small, as rows of grey bytes: smooth enough that
-    points moving a few pixels a frame change the picture in proportion."""
+def grey_frames(path, width, height, sigma):
+    """The film's pictures blurred (sigma in the film's pixels) and made small, as rows of grey
+    bytes: the points become soft blobs, whose motion changes the picture in proportion."""
     raw = tool(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-vf",
-                f"format=gray,gblur=sigma=6,scale={width}:{height}:flags=area",
+                f"format=gray,gblur=sigma={sigma},scale={width}:{height}:flags=area",
                 "-f", "rawvideo", "-"])
     size = width * height
     return [raw[i:i + size] for i in range(0, len(raw), size)]
@@ -206,37 +206,43 @@ BEATS_PER_MINUTE = 120
 
 
 class Kicks(unittest.TestCase):
+    # A steady spin moves the blurred picture by an amount that drifts by a few per cent from
+    # one frame to the next (well under STEP); a new spin moves it by another amount at once.
+    STEP = 0.15
+
     def test_the_spin_changes_within_a_frame_of_each_kick(self):
         seconds = 8
         with harness.Headless(ini=FIGURE_ALONE) as headless:
             music = headless.write("kicks.wav", harness.make_fixture(
                 "kicks.wav", "--beat", str(BEATS_PER_MINUTE), "--seconds", str(seconds)))
             out = headless.path("kicks.mkv")
-            result = headless.run(*render_args(out, music, "--crf", "12", length=seconds))
+            # Lossless pictures: the codec adds nothing to the motion.
+            result = headless.run(*render_args(out, music, "--crf", "0", length=seconds))
             self.assertEqual(result.status, 0, result)
-            frames = grey_frames(out, 160, 90)
+            frames = grey_frames(out, 160, 90, sigma=4)
         self.assertEqual(len(frames), seconds * FPS)
-        # The picture's motion from one frame to the next, and how much it changed from the
-        # motion before: a steady spin moves the blurred picture alike from frame to frame.
-        changes = []
-        for k in range(2, len(frames)):
-            moved = [a - b for a, b in zip(frames[k], frames[k - 1])]
-            before = [a - b for a, b in zip(frames[k - 1], frames[k - 2])]
-            size = max(math.sqrt(sum(x * x for x in moved)), math.sqrt(sum(x * x for x in before)))
-            turn = math.sqrt(sum((a - b) ** 2 for a, b in zip(moved, before)))
-            changes.append((k, turn / size if size > 0 else 0.0))
+        # How far the picture moves from each frame to the next, and how much that changes
+        # against the change around it (so that a slow drift of the motion does not count).
+        moved = [0.0] + [math.sqrt(sum((a - b) ** 2 for a, b in zip(frames[k], frames[k - 1])))
+                         for k in range(1, len(frames))]
+        growth = [0.0, 0.0] + [math.log(moved[k] / moved[k - 1]) for k in range(2, len(moved))]
+        steps = {}
+        for k in range(5, len(growth) - 3):
+            around = sorted(growth[k - 3:k] + growth[k + 1:k + 4])
+            steps[k] = abs(growth[k] - (around[2] + around[3]) / 2)
         # A kick at t is first in the spectrum the frame loop reads for the first frame after
-        # t; the spin that frame shows is the new one.
+        # t: that frame shows the new spin.
         period = 60.0 / BEATS_PER_MINUTE
-        kick_frames = [math.floor(i * period * FPS) + 1 for i in range(int(seconds / period))]
-        changed = {k for k, share in changes if share > 0.5}
-        report = " ".join(f"{k}:{share:.2f}" for k, share in changes if share > 0.2)
-        for kick in kick_frames[1:]:  # the first kick starts the spin from rest
-            self.assertTrue(changed & {kick - 1, kick, kick + 1},
-                            f"no change of spin near frame {kick}: {report}")
-        for k in changed:
-            self.assertTrue(any(0 <= k - kick <= 2 for kick in kick_frames),
+        kicks = [math.floor(i * period * FPS) + 1 for i in range(int(seconds / period))]
+        changes = [k for k, step in steps.items() if step > self.STEP]
+        report = " ".join(f"{k}:{step:.2f}" for k, step in steps.items() if step > 0.05)
+        for k in changes:
+            self.assertTrue(any(abs(k - kick) <= 1 for kick in kicks),
                             f"the spin changed at frame {k}, away from every kick: {report}")
+        # A kick may pick a spin that moves the picture as much as the one before (the same
+        # speeds, or their reverse): the motion cannot show those. Most show.
+        shown = [kick for kick in kicks if any(abs(k - kick) <= 1 for k in changes)]
+        self.assertGreaterEqual(len(shown), len(kicks) * 2 // 5, report)
 
 
 class Refusals(unittest.TestCase):

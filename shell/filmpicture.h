@@ -1,0 +1,41 @@
+// The drawing side of a film: an offscreen surface in the window's place, with the
+// window's fixed state, textures and objects, drawing the frames the window would draw.
+// Frames go into the surface's two pictures in turn, so that one is drawn while the
+// renderer's threads finish the other, which is read after.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace offscreen {
+class Surface;
+}
+
+class TFilmPicture {
+public:
+    TFilmPicture();
+    ~TFilmPicture();
+    TFilmPicture(const TFilmPicture&) = delete;
+    TFilmPicture& operator=(const TFilmPicture&) = delete;
+
+    // The surface of width x height, and the run's objects made with the random generator
+    // on seed's sequence; false with the reason when no surface or texture can be made.
+    bool Open(int width, int height, uint64_t seed, std::string& reason);
+    // Frame number k, as the window draws it, less what a film leaves out.
+    void Draw(int64_t k);
+    // Frames drawn after a frame before it is read.
+    int64_t Lag() const;
+    // Frame k's picture, once it is drawn, into rgba: width x height x 4 bytes, the
+    // bottom row first.
+    void Read(int64_t k, uint8_t* rgba) const;
+
+private:
+    std::unique_ptr<offscreen::Surface> Surface;
+    bool ObjectsMade = false;
+};
+
+// The overlays a film shows over the picture: none of the window's (frame rate, clock,
+// help text, panels). The title of what is playing, where the player shows one, is drawn
+// from here.
+void DrawFilmOverlays();
