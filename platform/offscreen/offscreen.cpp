@@ -22,6 +22,9 @@ struct FramebufferCalls {
     PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+    PFNGLFENCESYNCPROC FenceSync = nullptr;
+    PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
+    PFNGLDELETESYNCPROC DeleteSync = nullptr;
 
     bool Load() {
         Look(GenFramebuffers, "glGenFramebuffers");
@@ -33,9 +36,13 @@ struct FramebufferCalls {
         Look(RenderbufferStorage, "glRenderbufferStorage");
         Look(FramebufferRenderbuffer, "glFramebufferRenderbuffer");
         Look(CheckFramebufferStatus, "glCheckFramebufferStatus");
+        Look(FenceSync, "glFenceSync");
+        Look(ClientWaitSync, "glClientWaitSync");
+        Look(DeleteSync, "glDeleteSync");
         return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && GenRenderbuffers &&
                DeleteRenderbuffers && BindRenderbuffer && RenderbufferStorage &&
-               FramebufferRenderbuffer && CheckFramebufferStatus;
+               FramebufferRenderbuffer && CheckFramebufferStatus && FenceSync && ClientWaitSync &&
+               DeleteSync;
     }
 
 private:
@@ -110,8 +117,9 @@ void LeaveDisplay() {
 }
 
 // A desktop OpenGL context with no version asked for, which Mesa makes of the
-// compatibility profile: glBegin, display lists and glBitmap all work.
-EGLContext MakeContext(EGLDisplay display, std::string& reason) {
+// compatibility profile: glBegin, display lists and glBitmap all work. With share, it
+// shares that context's objects (textures, renderbuffers, lists, sync objects).
+EGLContext MakeContext(EGLDisplay display, std::string& reason, EGLContext share = EGL_NO_CONTEXT) {
     if (!eglBindAPI(EGL_OPENGL_API)) {
         reason = "EGL offers no desktop OpenGL";
         return EGL_NO_CONTEXT;
@@ -131,7 +139,7 @@ EGLContext MakeContext(EGLDisplay display, std::string& reason) {
             return EGL_NO_CONTEXT;
         }
     }
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext context = eglCreateContext(display, config, share, nullptr);
     if (context == EGL_NO_CONTEXT) reason = "EGL could not make a desktop OpenGL context";
     return context;
 }
@@ -175,6 +183,7 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& rea
     surface->pictures_.resize(static_cast<size_t>(pictures));
     for (Picture& picture : surface->pictures_)
         if (!surface->MakeFramebuffer(picture, reason)) return nullptr;
+    if (!surface->MakeReadingFramebuffers(reason)) return nullptr;
     surface->DrawInto(0);
     glViewport(0, 0, width, height);
     surface->dc_ = NewDeviceContext();
@@ -205,18 +214,54 @@ bool Surface::MakeFramebuffer(Picture& picture, std::string& reason) {
     return true;
 }
 
+// A reading context waits only for what it was asked to read, where reading in the drawing
+// context would wait for everything drawn so far, the picture being drawn included.
+bool Surface::MakeReadingFramebuffers(std::string& reason) {
+    reader_ = MakeContext(display_, reason, context_);
+    if (reader_ == EGL_NO_CONTEXT) return false;
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_)) {
+        reason = "the offscreen reading context could not be made current";
+        return false;
+    }
+    bool complete = true;
+    for (Picture& picture : pictures_) {
+        Calls.GenFramebuffers(1, &picture.Reading);
+        Calls.BindFramebuffer(GL_READ_FRAMEBUFFER, picture.Reading);
+        Calls.FramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      picture.Colour);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        complete = complete &&
+                   Calls.CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) reason = "the OpenGL driver cannot read a framebuffer from a second context";
+    return MakeCurrent() && complete;
+}
+
+void Surface::EndDrawing() {
+    Picture& drawn = pictures_[static_cast<size_t>(drawing_)];
+    if (drawn.Drawn) Calls.DeleteSync(static_cast<GLsync>(drawn.Drawn));
+    drawn.Drawn = Calls.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // What was drawn goes to the renderer's threads now, not when it is read.
+    glFlush();
+}
+
 void Surface::DrawInto(int picture) {
     if (picture < 0 || picture >= Pictures()) return;
-    // What was drawn so far goes to the renderer's threads now, not when it is read.
-    if (picture != drawing_) glFlush();
+    if (picture != drawing_) EndDrawing();
     drawing_ = picture;
     Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
 }
 
 Surface::~Surface() {
+    if (reader_ != nullptr &&
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_) == EGL_TRUE) {
+        for (Picture& picture : pictures_)
+            if (picture.Reading != 0) Calls.DeleteFramebuffers(1, &picture.Reading);
+    }
     if (context_ != nullptr && MakeCurrent()) {
         Calls.BindFramebuffer(GL_FRAMEBUFFER, 0);
         for (Picture& picture : pictures_) {
+            if (picture.Drawn) Calls.DeleteSync(static_cast<GLsync>(picture.Drawn));
             if (picture.Framebuffer != 0) Calls.DeleteFramebuffers(1, &picture.Framebuffer);
             if (picture.Colour != 0) Calls.DeleteRenderbuffers(1, &picture.Colour);
             if (picture.Depth != 0) Calls.DeleteRenderbuffers(1, &picture.Depth);
@@ -224,6 +269,7 @@ Surface::~Surface() {
     }
     if (display_ != nullptr) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (reader_ != nullptr) eglDestroyContext(display_, reader_);
         if (context_ != nullptr) eglDestroyContext(display_, context_);
         LeaveDisplay();
     }
@@ -233,16 +279,21 @@ bool Surface::MakeCurrent() {
     return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
-void Surface::ReadPixels(int picture, uint8_t* rgba) const {
+void Surface::ReadPixels(int picture, uint8_t* rgba) {
     if (picture < 0 || picture >= Pictures()) return;
-    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
+    if (picture == drawing_) EndDrawing();
+    Picture& read = pictures_[static_cast<size_t>(picture)];
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_)) return;
+    if (read.Drawn)
+        Calls.ClientWaitSync(static_cast<GLsync>(read.Drawn), GL_SYNC_FLUSH_COMMANDS_BIT,
+                             GL_TIMEOUT_IGNORED);
+    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER, read.Reading);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glPopClientAttrib();
-    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER,
-                          pictures_[static_cast<size_t>(drawing_)].Framebuffer);
+    MakeCurrent();
 }
 
 }  // namespace offscreen

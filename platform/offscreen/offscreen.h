@@ -23,7 +23,8 @@ public:
     // returned, drawing into the first of its pictures. Nothing, with the reason, when no
     // such context can be made or the renderer cannot draw pictures that large.
     // With more than one picture, the next one is drawn while the renderer's threads still
-    // finish the one before, which is read when it is done.
+    // finish the one before, which is read when it is done: through a second context that
+    // shares the pictures, so reading one waits for that one alone.
     static std::unique_ptr<Surface> Create(int width, int height, std::string& reason,
                                            int pictures = 1);
     ~Surface();
@@ -41,26 +42,34 @@ public:
     // into the one before.
     void DrawInto(int picture);
     // Waits until the drawing of the picture is done and copies it into rgba: Width x
-    // Height x 4 bytes, red first, the bottom row first as OpenGL keeps them.
-    void ReadPixels(int picture, uint8_t* rgba) const;
+    // Height x 4 bytes, red first, the bottom row first as OpenGL keeps them. Drawing
+    // goes on afterwards where it was.
+    void ReadPixels(int picture, uint8_t* rgba);
     // The same for the picture being drawn into.
-    void ReadPixels(uint8_t* rgba) const { ReadPixels(drawing_, rgba); }
+    void ReadPixels(uint8_t* rgba) { ReadPixels(drawing_, rgba); }
 
 private:
     struct Picture {
-        uint32_t Framebuffer = 0;
-        uint32_t Colour = 0;  // renderbuffers
+        uint32_t Framebuffer = 0;  // of the drawing context
+        uint32_t Reading = 0;      // of the reading context, on the same renderbuffers
+        uint32_t Colour = 0;       // renderbuffers
         uint32_t Depth = 0;
+        void* Drawn = nullptr;  // GLsync: the drawing into it is done
     };
 
     Surface() = default;
     bool MakeFramebuffer(Picture& picture, std::string& reason);
+    bool MakeReadingFramebuffers(std::string& reason);
+    // Marks the end of the drawing so far into the picture being drawn, and starts the
+    // renderer on it.
+    void EndDrawing();
 
     int width_ = 0;
     int height_ = 0;
     HDC dc_ = 0;
     void* display_ = nullptr;  // EGLDisplay
     void* context_ = nullptr;  // EGLContext
+    void* reader_ = nullptr;   // EGLContext sharing context_'s objects
     std::vector<Picture> pictures_;
     int drawing_ = 0;
 };
