@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -294,6 +295,11 @@ int RenderFilm(const TRenderRequest& request) {
     if (!fault.empty()) {
         Say(nullptr, fault);
         return RenderBadRequest;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(request.Output, ignored)) {
+        Say(nullptr, request.Output + " is a folder; a film is written as a file");
+        return RenderFailed;
     }
     if (FileExists(request.Output) && !request.Force) {
         Say(nullptr, request.Output + " exists; --force replaces it");
