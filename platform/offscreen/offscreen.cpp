@@ -54,11 +54,12 @@ private:
 
 FramebufferCalls Calls;
 
-// One EGL display for the process, initialised while a surface uses it: every surface
-// gets the same handle for it, so it is terminated only when the last one goes.
+// One EGL display for the process, initialised with the first surface and kept while the
+// process lives: every surface gets the same handle for it, and terminating it would unload
+// the driver while its own allocations are still about (leak checkers then cannot tell
+// whose they are).
 std::mutex DisplayLock;
 EGLDisplay SharedDisplay = EGL_NO_DISPLAY;
-int DisplayUsers = 0;
 
 bool HasExtension(const char* list, const std::string& name) {
     if (list == nullptr) return false;
@@ -103,17 +104,8 @@ EGLDisplay OpenDisplay(std::string& reason) {
 
 EGLDisplay UseDisplay(std::string& reason) {
     std::lock_guard<std::mutex> guard(DisplayLock);
-    if (DisplayUsers == 0) SharedDisplay = OpenDisplay(reason);
-    if (SharedDisplay == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
-    ++DisplayUsers;
+    if (SharedDisplay == EGL_NO_DISPLAY) SharedDisplay = OpenDisplay(reason);
     return SharedDisplay;
-}
-
-void LeaveDisplay() {
-    std::lock_guard<std::mutex> guard(DisplayLock);
-    if (--DisplayUsers > 0) return;
-    eglTerminate(SharedDisplay);
-    SharedDisplay = EGL_NO_DISPLAY;
 }
 
 // A desktop OpenGL context with no version asked for, which Mesa makes of the
@@ -271,7 +263,6 @@ Surface::~Surface() {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (reader_ != nullptr) eglDestroyContext(display_, reader_);
         if (context_ != nullptr) eglDestroyContext(display_, context_);
-        LeaveDisplay();
     }
 }
 
