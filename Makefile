@@ -49,11 +49,12 @@ asan-test: deps
 	ctest --test-dir $(ASAN_BUILD) -L unit -j $(JOBS) --output-on-failure --timeout 900
 
 # The audio library's tests with ThreadSanitizer: transport calls racing the output thread,
-# the desktop monitor's ring between its main loop and the frame, and a film's encoder thread.
+# the desktop monitor's ring between its main loop and the frame, and a film's reading and
+# encoding threads.
 tsan-test: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON $(WERROR)
 	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test platform_monitor_test \
-		platform_video_test
+		platform_video_test platform_offscreen_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
 

@@ -39,10 +39,14 @@ void TFilmPicture::Draw(int64_t k) {
     DrawFilmOverlays();
 }
 
-int64_t TFilmPicture::Lag() const { return Surface->Pictures() - 1; }
-
 void TFilmPicture::Read(int64_t k, uint8_t* rgba) const {
     Surface->ReadPixels(static_cast<int>(k % Surface->Pictures()), rgba);
 }
+
+void TFilmPicture::ReadLater(int64_t k, uint8_t* rgba, std::function<void()> done) const {
+    Surface->ReadPixelsLater(static_cast<int>(k % Surface->Pictures()), rgba, std::move(done));
+}
+
+void TFilmPicture::WaitForReads() const { Surface->WaitForReads(); }
 
 void DrawFilmOverlays() {}

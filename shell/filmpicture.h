@@ -1,10 +1,11 @@
 // The drawing side of a film: an offscreen surface in the window's place, with the
 // window's fixed state, textures and objects, drawing the frames the window would draw.
 // Frames go into the surface's two pictures in turn, so that one is drawn while the
-// renderer's threads finish the other, which is read after.
+// renderer's threads finish the other, which a thread of the surface's own then reads.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,11 +25,14 @@ public:
     bool Open(int width, int height, uint64_t seed, std::string& reason);
     // Frame number k, as the window draws it, less what a film leaves out.
     void Draw(int64_t k);
-    // Frames drawn after a frame before it is read.
-    int64_t Lag() const;
     // Frame k's picture, once it is drawn, into rgba: width x height x 4 bytes, the
     // bottom row first.
     void Read(int64_t k, uint8_t* rgba) const;
+    // The same on the surface's reading thread, which calls done when it is in rgba; the
+    // next frame is drawn meanwhile. Frames are read in the order they are asked for.
+    void ReadLater(int64_t k, uint8_t* rgba, std::function<void()> done) const;
+    // Waits until every frame asked for is read.
+    void WaitForReads() const;
 
 private:
     std::unique_ptr<offscreen::Surface> Surface;

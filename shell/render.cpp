@@ -134,12 +134,12 @@ double SecondsSince(int64_t start) {
     return static_cast<double>(QueryPerformanceCounter() - start) / 1e9;
 }
 
-// Frame k's picture to the encoder; false once the encoder has failed.
+// Frame k's picture to the encoder, as soon as the reading thread has it; false once the
+// encoder has failed.
 bool SendPicture(const TFilmPicture& picture, video::Film& film, int64_t k) {
     uint8_t* room = film.NextPicture();
     if (!room) return false;
-    picture.Read(k, room);
-    film.SendPicture();
+    picture.ReadLater(k, room, [&film, room] { film.SendPicture(room); });
     return true;
 }
 
@@ -166,24 +166,23 @@ private:
     std::vector<float> Sound;
 };
 
-// Every frame of the film, each drawn while the one before it is read and encoded.
-// Returns when all are sent, the encoder failed, or a close signal arrived.
+// Every frame of the film, each drawn while the one before it is finished, read and
+// encoded on other threads. Returns when all are sent and read, the encoder failed, or a
+// close signal arrived.
 void RenderFrames(TFilmPicture& picture, video::Film& film, TFilmSound& sound,
                   TFilmProgress& progress, TProgressLine& line) {
     const int64_t start = QueryPerformanceCounter();
     for (int64_t k = 0; k < progress.Total; ++k) {
-        if (window::CloseSignalNumber() != 0) return;
+        if (window::CloseSignalNumber() != 0) break;
         picture.Draw(k);
-        const int64_t lag = picture.Lag();
-        if (k >= lag && !SendPicture(picture, film, k - lag)) return;
+        if (!SendPicture(picture, film, k)) break;
         sound.PlayUpTo(k + 1, film);
-        progress.Frames = k;
+        progress.Frames = k + 1;
         progress.Elapsed = SecondsSince(start);
         line.Update(progress);
     }
-    for (int64_t k = std::max<int64_t>(0, progress.Total - picture.Lag()); k < progress.Total; ++k)
-        if (!SendPicture(picture, film, k)) return;
-    progress.Frames = progress.Total;
+    // The reads still to come hand their pictures to the film: they end before it does.
+    picture.WaitForReads();
     progress.Elapsed = SecondsSince(start);
 }
 

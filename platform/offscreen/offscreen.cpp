@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <pthread.h>
 
 #include <mutex>
 
@@ -173,6 +174,7 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& rea
     // Each picture has a depth buffer of its own, so clearing one waits for nothing
     // the other is still being drawn with.
     surface->pictures_.resize(static_cast<size_t>(pictures));
+    surface->readsOf_.assign(static_cast<size_t>(pictures), 0);
     for (Picture& picture : surface->pictures_)
         if (!surface->MakeFramebuffer(picture, reason)) return nullptr;
     if (!surface->MakeReadingFramebuffers(reason)) return nullptr;
@@ -230,6 +232,11 @@ bool Surface::MakeReadingFramebuffers(std::string& reason) {
 }
 
 void Surface::EndDrawing() {
+    {
+        // A read still to come waits on the picture's last sync object: it stays till then.
+        std::unique_lock<std::mutex> guard(readLock_);
+        readChanged_.wait(guard, [&] { return readsOf_[static_cast<size_t>(drawing_)] == 0; });
+    }
     Picture& drawn = pictures_[static_cast<size_t>(drawing_)];
     if (drawn.Drawn) Calls.DeleteSync(static_cast<GLsync>(drawn.Drawn));
     drawn.Drawn = Calls.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -240,11 +247,17 @@ void Surface::EndDrawing() {
 void Surface::DrawInto(int picture) {
     if (picture < 0 || picture >= Pictures()) return;
     if (picture != drawing_) EndDrawing();
+    {
+        // A picture still being read is not drawn over.
+        std::unique_lock<std::mutex> guard(readLock_);
+        readChanged_.wait(guard, [&] { return readsOf_[static_cast<size_t>(picture)] == 0; });
+    }
     drawing_ = picture;
     Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
 }
 
 Surface::~Surface() {
+    StopReading();
     if (reader_ != nullptr &&
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_) == EGL_TRUE) {
         for (Picture& picture : pictures_)
@@ -271,20 +284,68 @@ bool Surface::MakeCurrent() {
 }
 
 void Surface::ReadPixels(int picture, uint8_t* rgba) {
+    ReadPixelsLater(picture, rgba, [] {});
+    WaitForReads();
+}
+
+void Surface::ReadPixelsLater(int picture, uint8_t* rgba, std::function<void()> done) {
     if (picture < 0 || picture >= Pictures()) return;
     if (picture == drawing_) EndDrawing();
-    Picture& read = pictures_[static_cast<size_t>(picture)];
-    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_)) return;
-    if (read.Drawn)
-        Calls.ClientWaitSync(static_cast<GLsync>(read.Drawn), GL_SYNC_FLUSH_COMMANDS_BIT,
-                             GL_TIMEOUT_IGNORED);
-    Calls.BindFramebuffer(GL_READ_FRAMEBUFFER, read.Reading);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    // The reading context is current on that thread for as long as the surface lives.
+    if (!readingThread_.joinable()) readingThread_ = std::thread(&Surface::ReadLoop, this);
+    std::lock_guard<std::mutex> guard(readLock_);
+    ++readsOf_[static_cast<size_t>(picture)];
+    reads_.push_back(
+        {picture, pictures_[static_cast<size_t>(picture)].Drawn, rgba, std::move(done)});
+    readChanged_.notify_all();
+}
+
+void Surface::WaitForReads() {
+    std::unique_lock<std::mutex> guard(readLock_);
+    readChanged_.wait(guard, [this] {
+        for (int count : readsOf_)
+            if (count > 0) return false;
+        return true;
+    });
+}
+
+void Surface::ReadLoop() {
+    pthread_setname_np(pthread_self(), "veltra-reader");
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, reader_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glPopClientAttrib();
-    MakeCurrent();
+    for (;;) {
+        Read read;
+        {
+            std::unique_lock<std::mutex> guard(readLock_);
+            readChanged_.wait(guard, [this] { return stopReading_ || !reads_.empty(); });
+            if (reads_.empty()) break;
+            read = std::move(reads_.front());
+            reads_.pop_front();
+        }
+        // The drawing context's sync object: this waits for that picture alone.
+        if (read.Drawn)
+            Calls.ClientWaitSync(static_cast<GLsync>(read.Drawn), GL_SYNC_FLUSH_COMMANDS_BIT,
+                                 GL_TIMEOUT_IGNORED);
+        Calls.BindFramebuffer(GL_READ_FRAMEBUFFER,
+                              pictures_[static_cast<size_t>(read.Picture)].Reading);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, read.Rgba);
+        read.Done();
+        std::lock_guard<std::mutex> guard(readLock_);
+        --readsOf_[static_cast<size_t>(read.Picture)];
+        readChanged_.notify_all();
+    }
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void Surface::StopReading() {
+    if (!readingThread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> guard(readLock_);
+        stopReading_ = true;
+        readChanged_.notify_all();
+    }
+    readingThread_.join();
 }
 
 }  // namespace offscreen

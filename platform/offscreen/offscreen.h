@@ -4,9 +4,14 @@
 // framebuffer object of a chosen size whose pictures are read back.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/window/handles.h"
@@ -47,6 +52,12 @@ public:
     void ReadPixels(int picture, uint8_t* rgba);
     // The same for the picture being drawn into.
     void ReadPixels(uint8_t* rgba) { ReadPixels(drawing_, rgba); }
+    // The same on the surface's reading thread, which then calls done there; the drawing
+    // thread goes on at once. Reads are made in the order they are asked for, and a picture
+    // is drawn into again only once its read is done.
+    void ReadPixelsLater(int picture, uint8_t* rgba, std::function<void()> done);
+    // Waits until every read asked for is done.
+    void WaitForReads();
 
 private:
     struct Picture {
@@ -63,6 +74,14 @@ private:
     // Marks the end of the drawing so far into the picture being drawn, and starts the
     // renderer on it.
     void EndDrawing();
+    struct Read {
+        int Picture = 0;
+        void* Drawn = nullptr;  // GLsync
+        uint8_t* Rgba = nullptr;
+        std::function<void()> Done;
+    };
+    void ReadLoop();
+    void StopReading();
 
     int width_ = 0;
     int height_ = 0;
@@ -72,6 +91,14 @@ private:
     void* reader_ = nullptr;   // EGLContext sharing context_'s objects
     std::vector<Picture> pictures_;
     int drawing_ = 0;
+
+    // The reading thread, with the reading context current on it, and what it is to read.
+    std::thread readingThread_;
+    std::mutex readLock_;
+    std::condition_variable readChanged_;
+    std::deque<Read> reads_;
+    std::vector<int> readsOf_;  // reads asked for and not yet done, by picture
+    bool stopReading_ = false;
 };
 
 }  // namespace offscreen

@@ -491,7 +491,6 @@ uint8_t* Film::NextPicture() {
         for (int i = 0; i < PictureSlots; ++i) {
             if (!slotBusy_[i]) {
                 slotBusy_[i] = true;
-                filling_ = i;
                 return slots_[i].data();
             }
         }
@@ -499,12 +498,12 @@ uint8_t* Film::NextPicture() {
     }
 }
 
-void Film::SendPicture() {
+void Film::SendPicture(uint8_t* room) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (filling_ < 0) return;
     Item item;
-    item.Picture = filling_;
-    filling_ = -1;
+    for (int i = 0; i < PictureSlots; ++i)
+        if (slots_[i].data() == room && slotBusy_[i]) item.Picture = i;
+    if (item.Picture < 0) return;
     queue_.push_back(std::move(item));
     changed_.notify_all();
 }

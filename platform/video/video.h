@@ -61,10 +61,12 @@ public:
     Film& operator=(const Film&) = delete;
 
     // Room for the next picture, Width x Height x 4 bytes; waits while the encoder still
-    // holds every picture it was given. nullptr once encoding has failed.
+    // holds every picture it was given. nullptr once encoding has failed. Several rooms may
+    // be taken before they are sent.
     uint8_t* NextPicture();
-    // Gives the picture written into NextPicture's room to the encoder.
-    void SendPicture();
+    // Gives the picture written into that room to the encoder: pictures are encoded in the
+    // order they are sent, from any thread.
+    void SendPicture(uint8_t* room);
     // Interleaved stereo frames at SoundRate, to follow the pictures sent so far.
     void SendSound(const float* frames, size_t count);
     // Empty while all goes well, else why the encoding failed ("No space left on device").
@@ -99,7 +101,6 @@ private:
     std::condition_variable changed_;
     std::vector<std::vector<uint8_t>> slots_;
     std::vector<bool> slotBusy_;
-    int filling_ = -1;
     std::deque<Item> queue_;
     std::string failure_;
     std::thread thread_;

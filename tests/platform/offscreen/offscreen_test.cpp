@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -182,6 +183,36 @@ TEST_F(Offscreen, PicturesDrawnInTurnAreEachReadAsDrawn) {
     surface->ReadPixels(picture.data());
     EXPECT_EQ(PixelAt(picture, 8, 4, 4).G, 255);
     EXPECT_EQ(offscreen::Surface::Create(8, 8, reason, 0)->Pictures(), 1);
+}
+
+TEST_F(Offscreen, LaterReadsComeInTheOrderAskedWhileTheDrawingGoesOn) {
+    std::string reason;
+    auto surface = offscreen::Surface::Create(16, 16, reason, 2);
+    ASSERT_TRUE(surface) << reason;
+    constexpr int Frames = 12;
+    std::vector<std::vector<uint8_t>> pictures(Frames, std::vector<uint8_t>(16 * 16 * 4));
+    std::vector<int> order;  // written by the reading thread alone, read after the wait
+    const std::thread::id drawing = std::this_thread::get_id();
+    bool elsewhere = true;
+    for (int frame = 0; frame < Frames; ++frame) {
+        surface->DrawInto(frame % 2);
+        glClearColor(frame / 16.0f, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        surface->ReadPixelsLater(frame % 2, pictures[static_cast<size_t>(frame)].data(),
+                                 [&order, &elsewhere, drawing, frame] {
+                                     order.push_back(frame);
+                                     elsewhere = elsewhere && std::this_thread::get_id() != drawing;
+                                 });
+    }
+    surface->WaitForReads();
+    std::vector<int> expected(Frames);
+    for (int i = 0; i < Frames; ++i) expected[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(elsewhere) << "done runs on the reading thread";
+    // Each read holds its own frame: no picture was drawn over before it was read.
+    for (int frame = 0; frame < Frames; ++frame)
+        EXPECT_NEAR(PixelAt(pictures[static_cast<size_t>(frame)], 16, 8, 8).R, frame * 255 / 16, 1)
+            << frame;
 }
 
 TEST_F(Offscreen, RefusesSizesItCannotDrawWithAReason) {

@@ -195,7 +195,7 @@ protected:
             if (!picture) break;
             const std::vector<uint8_t> rgba = TestPicture(i);
             std::copy(rgba.begin(), rgba.end(), picture);
-            film->SendPicture();
+            film->SendPicture(picture);
             film->SendSound(sound.data(), sound.size() / 2);
         }
         if (!finish) return true;
@@ -292,6 +292,36 @@ TEST_F(Film, PicturesAreTheRightWayUpInTheirOrder) {
         EXPECT_GT(bottom[2], 180) << "the lower half is blue, picture " << i;
         EXPECT_NEAR(top[1], 20 * i, 6) << "picture " << i << " in its place";
     }
+}
+
+TEST_F(Film, RoomsTakenTogetherAreEncodedInTheOrderTheyAreSent) {
+    video::FilmFormat format;
+    format.Width = Width;
+    format.Height = Height;
+    format.Fps = Fps;
+    format.Crf = 0;
+    std::string reason;
+    auto film = video::Film::Create(PathOf("film.mkv"), video::Container::Mkv, format, reason);
+    ASSERT_TRUE(film) << reason;
+    // Rooms in pairs, the second one of each pair filled and sent first.
+    for (int pair = 0; pair < 3; ++pair) {
+        uint8_t* first = film->NextPicture();
+        uint8_t* second = film->NextPicture();
+        ASSERT_TRUE(first && second && first != second);
+        const std::vector<uint8_t> earlier = TestPicture(2 * pair);
+        const std::vector<uint8_t> later = TestPicture(2 * pair + 1);
+        std::copy(earlier.begin(), earlier.end(), second);
+        std::copy(later.begin(), later.end(), first);
+        film->SendPicture(second);
+        film->SendPicture(first);
+    }
+    ASSERT_TRUE(film->Finish(false, reason)) << reason;
+    const ReadBack back = Read(PathOf("film.mkv"));
+    ASSERT_EQ(back.Pictures.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(back.Pictures[static_cast<size_t>(i)][(4 * Width + Width / 2) * 3 + 1], 20 * i,
+                    6)
+            << "picture " << i;
 }
 
 TEST_F(Film, FlacSoundIsTheSixteenBitSoundSampleForSample) {
