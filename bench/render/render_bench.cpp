@@ -81,19 +81,45 @@ struct TSide {
     }
 };
 
-void Measure(const fs::path& folder, const std::string& player, const std::string& music,
-             int width, int height, double goal) {
+void Measure(const fs::path& folder, const std::string& player, const std::string& music, int width,
+             int height, double goal) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string ours = (folder / ("veltra-" + size + ".mp4")).string();
     const std::string theirs = (folder / ("showcqt-" + size + ".mp4")).string();
-    const std::vector<std::string> render = {
-        player, "--render", ours, "--force", "--size", size, "--fps", std::to_string(Fps),
-        "--length", std::to_string(FilmSeconds), music};
+    const std::vector<std::string> render = {player,     "--render",
+                                             ours,       "--force",
+                                             "--size",   size,
+                                             "--fps",    std::to_string(Fps),
+                                             "--length", std::to_string(FilmSeconds),
+                                             music};
     const std::vector<std::string> showcqt = {
-        "ffmpeg", "-y", "-v", "error", "-t", std::to_string(FilmSeconds), "-i", music,
-        "-filter_complex", "[0:a]showcqt=s=" + size + ":r=" + std::to_string(Fps) + "[v]",
-        "-map", "[v]", "-map", "0:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
-        "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "320k", theirs};
+        "ffmpeg",
+        "-y",
+        "-v",
+        "error",
+        "-t",
+        std::to_string(FilmSeconds),
+        "-i",
+        music,
+        "-filter_complex",
+        "[0:a]showcqt=s=" + size + ":r=" + std::to_string(Fps) + "[v]",
+        "-map",
+        "[v]",
+        "-map",
+        "0:a",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "veryfast",
+        "-crf",
+        "20",
+        "-pix_fmt",
+        "yuv420p",
+        "-c:a",
+        "aac",
+        "-b:a",
+        "320k",
+        theirs};
     TSide veltra, ffmpeg;
     for (int round = 0; round < Rounds; ++round) {
         // Taking turns, the other way round every other round.
@@ -122,8 +148,8 @@ void Measure(const fs::path& folder, const std::string& player, const std::strin
 }  // namespace
 
 int main() {
-    const fs::path folder = fs::temp_directory_path() / ("veltra-render-bench-" +
-                                                         std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("veltra-render-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     // A copy of its own, without an INI beside it: the films are drawn with the defaults
     // (star sprites, trace 10, cycling colour, stars), whatever the build folder's INI says.
