@@ -5,6 +5,8 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -86,6 +88,17 @@ std::string Windows1252ToUtf8(const std::string& text) {
     return out;
 }
 
+// "7", "07" and "7/12" give 7; anything not starting with a number gives 0.
+uint32_t TrackNumberOf(const std::string& text) {
+    uint64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
+        if (number > UINT32_MAX) return 0;
+    }
+    return static_cast<uint32_t>(number);
+}
+
 // ---- WAVE, AIFF, Ogg ------------------------------------------------------------
 
 bool ReadSndfileTags(const std::string& path, TrackTags& tags) {
@@ -94,10 +107,14 @@ bool ReadSndfileTags(const std::string& path, TrackTags& tags) {
     if (!file) return false;
     const bool ours = IsStreamFormat(info.format);
     if (ours) {
-        const char* title = sf_get_string(file, SF_STR_TITLE);
-        const char* artist = sf_get_string(file, SF_STR_ARTIST);
-        tags.Title = TagTextAsUtf8(title ? title : "");
-        tags.Artist = TagTextAsUtf8(artist ? artist : "");
+        auto text = [file](int kind) {
+            const char* value = sf_get_string(file, kind);
+            return TagTextAsUtf8(value ? value : "");
+        };
+        tags.Title = text(SF_STR_TITLE);
+        tags.Artist = text(SF_STR_ARTIST);
+        tags.Album = text(SF_STR_ALBUM);
+        tags.TrackNumber = TrackNumberOf(text(SF_STR_TRACKNUMBER));
     }
     sf_close(file);
     return ours;
@@ -151,13 +168,52 @@ struct HandleDeleter {
     }
 };
 
+// The text of the ID3v2 frame with that id ("TPE2"); empty when the tag has none.
+std::string Id3v2Frame(const mpg123_id3v2& tag, const char* id) {
+    for (size_t i = 0; i < tag.texts; ++i)
+        if (std::memcmp(tag.text[i].id, id, 4) == 0) return Id3v2Text(&tag.text[i].text);
+    return {};
+}
+
+// The front cover (picture type 3), else the first picture of the tag.
+void ReadId3v2Cover(const mpg123_id3v2& tag, TrackTags& tags) {
+    const mpg123_picture* chosen = nullptr;
+    for (size_t i = 0; i < tag.pictures; ++i) {
+        const mpg123_picture& picture = tag.picture[i];
+        if (picture.size == 0 || !picture.data) continue;
+        if (!chosen || (picture.type == 3 && chosen->type != 3)) chosen = &picture;
+    }
+    if (!chosen) return;
+    tags.CoverData.assign(reinterpret_cast<const char*>(chosen->data), chosen->size);
+    if (chosen->mime_type.p && chosen->mime_type.fill > 0)
+        tags.CoverMime = TagTextAsUtf8(std::string(chosen->mime_type.p, chosen->mime_type.fill));
+}
+
+void ReadId3v2(const mpg123_id3v2& tag, TrackTags& tags) {
+    tags.Title = Id3v2Text(tag.title);
+    tags.Artist = Id3v2Text(tag.artist);
+    tags.Album = Id3v2Text(tag.album);
+    tags.AlbumArtist = Id3v2Frame(tag, "TPE2");
+    tags.TrackNumber = TrackNumberOf(Id3v2Frame(tag, "TRCK"));
+    ReadId3v2Cover(tag, tags);
+}
+
+void ReadId3v1(const mpg123_id3v1& tag, TrackTags& tags) {
+    if (tags.Title.empty()) tags.Title = Id3v1Text(tag.title, sizeof tag.title);
+    if (tags.Artist.empty()) tags.Artist = Id3v1Text(tag.artist, sizeof tag.artist);
+    if (tags.Album.empty()) tags.Album = Id3v1Text(tag.album, sizeof tag.album);
+    // ID3v1.1 keeps the track number in the comment's last byte, after a zero.
+    if (tags.TrackNumber == 0 && tag.comment[28] == 0)
+        tags.TrackNumber = static_cast<uint8_t>(tag.comment[29]);
+}
+
 bool ReadMpegTags(const std::string& path, TrackTags& tags) {
     mpg123_init();  // a no-op on current versions, needed once on older ones
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));
     if (!handle) return false;
     mpg123_handle* mh = handle.get();
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_PICTURE, 0.0);
     if (mpg123_open(mh, path.c_str()) != MPG123_OK) return false;
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -167,12 +223,8 @@ bool ReadMpegTags(const std::string& path, TrackTags& tags) {
     mpg123_id3v1* v1 = nullptr;
     mpg123_id3v2* v2 = nullptr;
     if ((mpg123_meta_check(mh) & MPG123_ID3) && mpg123_id3(mh, &v1, &v2) == MPG123_OK) {
-        if (v2) {
-            tags.Title = Id3v2Text(v2->title);
-            tags.Artist = Id3v2Text(v2->artist);
-        }
-        if (v1 && tags.Title.empty()) tags.Title = Id3v1Text(v1->title, sizeof v1->title);
-        if (v1 && tags.Artist.empty()) tags.Artist = Id3v1Text(v1->artist, sizeof v1->artist);
+        if (v2) ReadId3v2(*v2, tags);
+        if (v1) ReadId3v1(*v1, tags);
     }
     return true;
 }

@@ -184,11 +184,48 @@ TEST_F(Tags, Id3v2WinsOverId3v1AndAMissingFieldComesFromId3v1) {
     EXPECT_EQ(tags.Artist, "Artist of v1");
 }
 
+TEST_F(Tags, AnId3v2TagGivesTheAlbumItsArtistTheTrackNumberAndTheFrontCover) {
+    Bytes front = Of("image/png");
+    front.push_back(0);
+    front.push_back(3);  // the front cover
+    front.push_back(0);  // no description
+    const Bytes picture = {0x89, 'P', 'N', 'G', 0, 1, 2, 0xFF};
+    Append(front, picture);
+    Bytes back = Of("image/jpeg");
+    Append(back, {0, 4, 0, 0xFF, 0xD8});  // the back cover, first in the tag
+    const bass::TrackTags tags =
+        bass::ReadTrackTags(TaggedMp3(Id3v2(3, {{"TIT2", 3, Of("Song")},
+                                                {"TALB", 0, Of("Caf\xe9 Album")},
+                                                {"TPE2", 3, Of("Band")},
+                                                {"TRCK", 0, Of("03/12")},
+                                                {"APIC", 0, back},
+                                                {"APIC", 0, front}}),
+                                      {}));
+    EXPECT_EQ(tags.Title, "Song");
+    EXPECT_EQ(tags.Album, "Caf\xc3\xa9 Album");
+    EXPECT_EQ(tags.AlbumArtist, "Band");
+    EXPECT_EQ(tags.TrackNumber, 3u);
+    EXPECT_EQ(tags.CoverMime, "image/png");
+    EXPECT_EQ(tags.CoverData, std::string(picture.begin(), picture.end()));
+}
+
+TEST_F(Tags, AnId3v11TagGivesItsAlbumAndTrackNumber) {
+    Bytes tag = Id3v1("Old", "Someone");
+    const std::string album = "An album";
+    std::copy(album.begin(), album.end(), tag.begin() + 63);
+    tag[125] = 0;
+    tag[126] = 7;  // ID3v1.1: the track in the comment's last byte
+    const bass::TrackTags tags = bass::ReadTrackTags(TaggedMp3({}, tag));
+    EXPECT_EQ(tags.Album, "An album");
+    EXPECT_EQ(tags.TrackNumber, 7u);
+    EXPECT_EQ(tags.CoverData, "");
+}
+
 TEST_F(Tags, LibsndfileStreamsGiveTheirStoredStrings) {
     struct Case {
         const char* Name;
         fixtures::Tags Stored;
-        bass::TrackTags Want;
+        fixtures::Tags Want;
     };
     const Case cases[] = {
         // Vorbis comments are UTF-8 by definition.
