@@ -81,8 +81,8 @@ const bus::PlayerState& CurrentState(double position) {
     state.Track = Track.Number;
     state.Length = Microseconds(MusicLengthSeconds());
     state.Position = Microseconds(position);
-    state.Title = Track.Tags.Title;
-    state.Artist = Track.Tags.Artist;
+    state.Description.Title = Track.Tags.Title;
+    state.Description.Artist = Track.Tags.Artist;
     state.FilePath = Track.FileName;
     state.Volume = Settings.VolumeMusic / 100.0;
     state.CanGoNext = CanGoToNextTrack();
