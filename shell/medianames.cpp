@@ -16,46 +16,6 @@ const std::array<const char*, 13> PlayableExtensions = {
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != Lower(prefix[i])) return false;
-    return true;
-}
-
-// "scheme:" at the start, as URIs have and file names rarely do.
-bool HasUriScheme(const std::string& text) {
-    const size_t colon = text.find("://");
-    if (colon == std::string::npos || colon == 0) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<long>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-    });
-}
-
 // Compares the digit runs starting at a[i] and b[j]; moves i and j past them.
 int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t& j) {
     while (i < a.size() && a[i] == '0') ++i;
@@ -106,20 +66,6 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     }
     if (i < a.size() || j < b.size()) return j < b.size();  // the shorter comes first
     return a < b;
-}
-
-std::string PathFromArgument(const std::string& argument, const std::string& workingFolder) {
-    if (StartsWithNoCase(argument, "file://")) {
-        std::string rest = argument.substr(7);
-        if (StartsWithNoCase(rest, "localhost/")) rest = rest.substr(9);
-        if (rest.empty() || rest[0] != '/') return argument;  // another host's file
-        return PercentDecoded(rest);
-    }
-    if (HasUriScheme(argument)) return argument;
-    if (!argument.empty() && argument[0] == '/') return argument;
-    if (workingFolder.empty()) return argument;
-    // "." and ".." are taken away by name, as a shell's cd does.
-    return (fs::path(workingFolder) / argument).lexically_normal().string();
 }
 
 std::string WorkingFolder() {

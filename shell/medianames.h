@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/filename.h"
+
 // At most this many playable files are taken from one folder, in name order.
 inline constexpr size_t FolderTrackLimit = 4000;
 // At most this many entries of one folder are looked at.
@@ -17,12 +19,6 @@ bool IsPlayableName(const std::string& name);
 // Natural order: runs of digits compare by their value ("track2" before
 // "track10"), letters without regard to case; equal names fall back to bytes.
 bool NaturalLess(const std::string& a, const std::string& b);
-
-// A file:// URI becomes its decoded path (file:///a%20b and file://localhost/a%20b
-// give "/a b"); a relative name is joined to workingFolder; an absolute name is
-// kept ("." and ".." resolved by name). Other URIs (http://...) are kept as they are and cannot be
-// loaded.
-std::string PathFromArgument(const std::string& argument, const std::string& workingFolder);
 
 // The process's working folder; empty when it cannot be read (it was removed).
 std::string WorkingFolder();

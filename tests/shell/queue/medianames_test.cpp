@@ -36,25 +36,6 @@ TEST(NaturalOrder, NumbersByValueLettersWithoutCase) {
     EXPECT_TRUE(NaturalLess("99999999999999999999999.mp3", "100000000000000000000000.mp3"));
 }
 
-TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"file:///music/a%20b.mp3", "/music/a b.mp3"},
-        {"file://localhost/music/x.ogg", "/music/x.ogg"},
-        {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
-        {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
-        {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
-        {"http://example.com/a.mp3", "http://example.com/a.mp3"},
-        {"/abs/a.mp3", "/abs/a.mp3"},
-        {"rel/a.mp3", "/work/rel/a.mp3"},
-        {"a:b.mp3", "/work/a:b.mp3"},  // a colon alone is no URI
-        {"-", "/work/-"},
-        {"../music/./a.mp3", "/music/a.mp3"},
-    };
-    for (const auto& [argument, path] : cases)
-        EXPECT_EQ(PathFromArgument(argument, "/work"), path) << argument;
-    EXPECT_EQ(PathFromArgument("a.mp3", "/work/"), "/work/a.mp3");
-}
-
 TEST(FolderListing, PlayableFilesInNaturalOrderNotRecursing) {
     TempDir dir;
     for (const char* name : {"track10.mp3", "track2.OGG", "track1.wav", "notes.txt", "cover.jpg"})
