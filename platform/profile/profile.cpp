@@ -34,35 +34,12 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Reads the whole file. Nothing when it is missing, not a regular file, too large
-// or unreadable; an empty list when it exists and is empty.
+// The whole file's lines. Nothing when it cannot be read (see ReadFile); an empty list
+// when it exists and is empty.
 std::optional<Lines> ReadLines(const std::string& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) > MaxFileSize) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-        // The file may grow while another program writes it.
-        if (data.size() > MaxFileSize) {
-            close(fd);
-            return std::nullopt;
-        }
-    }
-    close(fd);
-
+    const std::optional<std::string> read = ReadFile(file, MaxFileSize);
+    if (!read) return std::nullopt;
+    const std::string& data = *read;
     Lines lines;
     size_t start = 0;
     while (start < data.size()) {
@@ -102,7 +79,41 @@ std::optional<KeyLine> ParseKeyLine(const std::string& line) {
     return KeyLine{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
 }
 
-bool WriteAtomically(const std::string& file, const std::string& text) {
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& file, size_t maxSize) {
+    // Not blocking: a FIFO in the file's place is refused, not waited on.
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > maxSize) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+        // The file may grow while another program writes it.
+        if (data.size() > maxSize) {
+            close(fd);
+            return std::nullopt;
+        }
+    }
+    close(fd);
+    return data;
+}
+
+bool WriteFile(const std::string& file, const std::string& text) {
     size_t slash = file.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
     std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -133,10 +144,6 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
     if (!ok) unlink(tempName.c_str());
     return ok;
 }
-
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-}  // namespace
 
 std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
                                      const std::string& key, size_t maxChars) {
@@ -233,7 +240,7 @@ bool WriteString(const std::string& file, const std::string& section, const std:
         text += lines.Text[i];
         if (i + 1 < lines.Text.size() || lines.EndsWithNewline || sectionEnd != -2) text += '\n';
     }
-    return WriteAtomically(file, text);
+    return WriteFile(file, text);
 }
 
 }  // namespace profile

@@ -35,6 +35,15 @@ int GetInt(const std::string& file, const std::string& section, const std::strin
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
 
+// The whole of a regular file of at most maxSize bytes; nothing when it is missing, is
+// no regular file (a FIFO is never waited on), is larger or cannot be read.
+std::optional<std::string> ReadFile(const std::string& file, size_t maxSize = MaxFileSize);
+
+// Replaces the file with the text atomically, as every update here does: the text goes
+// to a temporary file in the same folder (with the old file's mode, else 0644), synced,
+// then renamed over the file. False, leaving the file as it was, when that fails.
+bool WriteFile(const std::string& file, const std::string& text);
+
 // The integer rule of GetInt applied to one value text.
 int ParseInt(const std::string& text, int fallback);
 
