@@ -2,7 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "platform/fonts/cp1252.h"
+#include "shell/frame.h"
+#include "utils/cp1252.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void TTitleMsg::DeleteFonts() {
 void TTitleMsg::Show(const std::vector<std::string>& lines, int32_t standFrames) {
     Lines.clear();
     for (const std::string& line : lines)
-        if (!line.empty()) Lines.push_back(fonts::Utf8ToCp1252(line));
+        if (!line.empty()) Lines.push_back(Utf8ToCp1252(line));
     FittedLimit = -1;
     if (Lines.empty()) return Hide();
     StartTitle(Desc, standFrames);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "overlay/glfont.h"
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 // Frames, as every animation of the overlay counts them: about 5 s and 2 s at 60 frames
 // a second.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "utils/filename.h"
+#include "utils/text.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Trimmed(const std::string& text) {
-    const char* const blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+std::string Trimmed(const std::string& text) { return Trim(text, " \t\r\n"); }
 
 // The text's lines, whatever ends them (LF, CR LF or a lone CR).
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,12 +1,10 @@
-// The Windows-1252 code page: the Unicode character of each 8-bit text byte. Inline, so
-// that the tag reader uses it without the font library.
+// The Windows-1252 code page: the Unicode character of each 8-bit text byte, for the
+// fonts and the tag reader alike.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-namespace fonts {
 
 // Bytes outside 0x80..0x9F are Latin-1 and map to themselves; the five codes that
 // Windows-1252 leaves undefined there also map to themselves, as Windows does.
@@ -62,5 +60,3 @@ inline std::string Utf8ToCp1252(const std::string& text) {
     }
     return out;
 }
-
-}  // namespace fonts
