@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <system_error>
 
+#include "platform/profile/profile.h"
 #include "utils/formats.h"
+#include "utils/playlist.h"
 
 namespace fs = std::filesystem;
 
@@ -98,22 +102,77 @@ FolderListing ListFolder(const std::string& folder, size_t trackLimit, size_t en
     return listing;
 }
 
-QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
-    QueueNames queue;
-    for (const std::string& name : names) {
-        const std::string path = PathFromArgument(name, workingFolder);
+namespace {
+
+// The names' expansion, with the playlists met on the way.
+class TExpansion {
+public:
+    explicit TExpansion(QueueNames& queue) : queue_(queue) {}
+
+    // A name given by the user: what cannot be used is unusable.
+    void AddName(const std::string& name, const std::string& path) {
+        if (!AddPath(path)) queue_.Unusable.push_back(name);
+    }
+
+private:
+    // A file, a folder or a playlist; false for anything else.
+    bool AddPath(const std::string& path) {
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (fs::is_regular_file(status)) {
-            queue.Paths.push_back(path);
+            if (PlaylistFormatOf(path) != PlaylistFormat::None) return AddPlaylist(path);
+            queue_.Paths.push_back(path);
         } else if (fs::is_directory(status)) {
             FolderListing listing = ListFolder(path);
             if (listing.EntriesCut || listing.Paths.size() < listing.Found)
-                queue.Notes.push_back(CutNote(path, listing));
-            queue.Paths.insert(queue.Paths.end(), listing.Paths.begin(), listing.Paths.end());
+                queue_.Notes.push_back(CutNote(path, listing));
+            queue_.Paths.insert(queue_.Paths.end(), listing.Paths.begin(), listing.Paths.end());
         } else {
-            queue.Unusable.push_back(name);
+            return false;
         }
+        return true;
     }
+
+    // The playlist's entries, each as a name would be; streams and entries that are not
+    // there are left out with a note each. A playlist already read (one that names
+    // itself, or a loop of them) is not read again.
+    bool AddPlaylist(const std::string& path) {
+        std::error_code error;
+        const fs::path canonical = fs::weakly_canonical(path, error);
+        if (!read_.insert(error ? path : canonical.string()).second) {
+            queue_.Notes.push_back(path + ": a playlist already read, not read again");
+            return true;
+        }
+        const std::optional<std::string> text = profile::ReadFile(path);
+        if (!text) return false;
+        const std::string folder = fs::path(path).parent_path().string();
+        const Playlist playlist = ReadPlaylist(*text, PlaylistFormatOf(path), folder);
+        size_t taken = 0;
+        for (const PlaylistEntry& entry : playlist.Entries) {
+            if (taken == PlaylistEntryLimit) {
+                queue_.Notes.push_back(path + ": only its first " +
+                                       std::to_string(PlaylistEntryLimit) + " entries are read");
+                break;
+            }
+            ++taken;
+            if (entry.Remote)
+                queue_.Notes.push_back(entry.Path + ": not a file here (in " + path + "), skipped");
+            else if (!AddPath(entry.Path))
+                queue_.Notes.push_back(entry.Path + ": not there (in " + path + "), skipped");
+        }
+        return true;
+    }
+
+    QueueNames& queue_;
+    std::set<std::string> read_;  // the playlists read, by their canonical paths
+};
+
+}  // namespace
+
+QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
+    QueueNames queue;
+    TExpansion expansion(queue);
+    for (const std::string& name : names)
+        expansion.AddName(name, PathFromArgument(name, workingFolder));
     return queue;
 }

@@ -12,6 +12,8 @@
 inline constexpr size_t FolderTrackLimit = 4000;
 // At most this many entries of one folder are looked at.
 inline constexpr size_t FolderEntryLimit = 50000;
+// At most this many entries of one playlist are read.
+inline constexpr size_t PlaylistEntryLimit = 20000;
 
 // True for a name with a playable extension (utils/formats.h), in any case ("a.MP3").
 bool IsPlayableName(const std::string& name);
@@ -39,9 +41,11 @@ struct QueueNames {
     std::vector<std::string> Notes;     // lines for standard error (cut folders)
 };
 
-// Each name given: a regular file is taken, a folder gives its listing, anything
-// else (missing, a FIFO, a device, a non-file URI) is unusable. Relative names are
-// taken from workingFolder.
+// Each name given: a regular file is taken, a folder gives its listing, a playlist
+// (.m3u, .m3u8, .pls) its entries (relative ones from its own folder; a folder or a
+// playlist among them is expanded too; streams and entries not there are left out with
+// a note; a playlist already read is not read again), anything else (missing, a FIFO,
+// a device, a non-file URI) is unusable. Relative names are taken from workingFolder.
 QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder);
 
 // True when path names a regular file now (a FIFO or device is not one).

@@ -29,12 +29,18 @@ constexpr auto Rows = std::to_array<TFormat>({
     {"aif", {"audio/x-aiff"}, Aiff},
 });
 
+constexpr auto PlaylistRows = std::to_array<TFormat>({
+    {"m3u", {"audio/x-mpegurl"}, PlaylistGroup},
+    {"m3u8", {"application/vnd.apple.mpegurl", "audio/x-mpegurl"}, PlaylistGroup},
+    {"pls", {"audio/x-scpls"}, PlaylistGroup},
+});
+
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // "*.a;*.b" of the rows in a group, or of every row when group is nullptr.
-std::string Patterns(const char* group) {
+std::string Patterns(std::span<const TFormat> rows, const char* group) {
     std::string patterns;
-    for (const TFormat& format : Rows) {
+    for (const TFormat& format : rows) {
         if (group && std::string_view(format.Group) != group) continue;
         if (!patterns.empty()) patterns += ';';
         patterns += std::string("*.") + format.Extension;
@@ -43,10 +49,10 @@ std::string Patterns(const char* group) {
 }
 
 // "MPEG - mp3/mp2/mp1".
-std::string GroupTitle(const char* group) {
+std::string GroupTitle(std::span<const TFormat> rows, const char* group) {
     std::string title = std::string(group) + " - ";
     bool first = true;
-    for (const TFormat& format : Rows) {
+    for (const TFormat& format : rows) {
         if (std::string_view(format.Group) != group) continue;
         if (!first) title += '/';
         title += format.Extension;
@@ -61,24 +67,43 @@ std::span<const TFormat> Formats() { return Rows; }
 
 std::span<const char* const> FormatGroups() { return Groups; }
 
-bool IsPlayableExtension(std::string_view extension) {
+std::span<const TFormat> PlaylistFormats() { return PlaylistRows; }
+
+namespace {
+
+bool HasExtension(std::span<const TFormat> rows, std::string_view extension) {
     std::string lower(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-    return std::any_of(Rows.begin(), Rows.end(),
+    return std::any_of(rows.begin(), rows.end(),
                        [&](const TFormat& format) { return lower == format.Extension; });
+}
+
+void AddMimeTypes(std::span<const TFormat> rows, std::vector<std::string>& types) {
+    for (const TFormat& format : rows)
+        for (const char* type : format.MimeTypes)
+            if (type && std::find(types.begin(), types.end(), type) == types.end())
+                types.emplace_back(type);
+}
+
+}  // namespace
+
+bool IsPlayableExtension(std::string_view extension) { return HasExtension(Rows, extension); }
+
+bool IsPlaylistExtension(std::string_view extension) {
+    return HasExtension(PlaylistRows, extension);
 }
 
 std::vector<std::string> PlayableMimeTypes() {
     std::vector<std::string> types;
-    for (const TFormat& format : Rows)
-        for (const char* type : format.MimeTypes)
-            if (type && std::find(types.begin(), types.end(), type) == types.end())
-                types.emplace_back(type);
+    AddMimeTypes(Rows, types);
+    AddMimeTypes(PlaylistRows, types);
     return types;
 }
 
 std::string OpenDialogFilter() {
-    std::string filter = "Playable files|" + Patterns(nullptr) + "|";
-    for (const char* group : Groups) filter += GroupTitle(group) + "|" + Patterns(group) + "|";
+    std::string filter = "Playable files|" + Patterns(Rows, nullptr) + "|";
+    for (const char* group : Groups)
+        filter += GroupTitle(Rows, group) + "|" + Patterns(Rows, group) + "|";
+    filter += GroupTitle(PlaylistRows, PlaylistGroup) + "|" + Patterns(PlaylistRows, nullptr) + "|";
     return filter + "All files|*.*";
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "utils/filename.h"
+#include "utils/formats.h"
 #include "utils/text.h"
 
 namespace {
@@ -92,9 +93,9 @@ PlaylistFormat PlaylistFormatOf(const std::string& name) {
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
         return PlaylistFormat::None;
     const std::string extension = Lower(name.substr(dot + 1));
-    if (extension == "m3u" || extension == "m3u8") return PlaylistFormat::M3u;
-    if (extension == "pls") return PlaylistFormat::Pls;
-    return PlaylistFormat::None;
+    if (!IsPlaylistExtension(extension)) return PlaylistFormat::None;
+    // PLS is a list of keys; every other playlist is M3U's list of lines.
+    return extension == "pls" ? PlaylistFormat::Pls : PlaylistFormat::M3u;
 }
 
 Playlist ReadPlaylist(const std::string& text, PlaylistFormat format, const std::string& folder) {

@@ -105,3 +105,58 @@ TEST(ExpandNames, AFolderPastTheLimitIsCutAndSaysSo) {
               dir.File("big") + ": only the first " + std::to_string(FolderTrackLimit) +
                   " of its " + std::to_string(FolderTrackLimit + 3) + " playable files are queued");
 }
+
+TEST(ExpandNames, APlaylistGivesItsEntriesFromItsOwnFolderAndSkipsWhatIsNotThere) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("lists/sub"));
+    std::filesystem::create_directory(dir.File("album"));
+    dir.Write("lists/a.mp3", "x");
+    dir.Write("lists/sub/b.ogg", "x");
+    dir.Write("album/1.wav", "x");
+    dir.Write("album/2.wav", "x");
+    dir.Write("elsewhere.xm", "x");
+    dir.Write("lists/more.pls", "[playlist]\nFile2=../elsewhere.xm\nFile1=sub/b.ogg\n");
+    dir.Write("lists/mix.m3u8",
+              "#EXTM3U\n#EXTINF:10,A\na.mp3\nhttp://radio.example/live\ngone.mp3\nmore.pls\n" +
+                  dir.File("album") + "\n");
+    const QueueNames names = ExpandNames({"lists/mix.m3u8", "elsewhere.xm"}, dir.Path);
+    const std::vector<std::string> paths = {dir.File("lists/a.mp3"),  dir.File("lists/sub/b.ogg"),
+                                            dir.File("elsewhere.xm"), dir.File("album/1.wav"),
+                                            dir.File("album/2.wav"),  dir.File("elsewhere.xm")};
+    EXPECT_EQ(names.Paths, paths);
+    EXPECT_TRUE(names.Unusable.empty());
+    const std::string list = dir.File("lists/mix.m3u8");
+    const std::vector<std::string> notes = {
+        "http://radio.example/live: not a file here (in " + list + "), skipped",
+        dir.File("lists/gone.mp3") + ": not there (in " + list + "), skipped"};
+    EXPECT_EQ(names.Notes, notes);
+}
+
+TEST(ExpandNames, APlaylistThatNamesItselfOrALoopOfThemIsReadOnce) {
+    TempDir dir;
+    dir.Write("x.wav", "x");
+    dir.Write("y.wav", "x");
+    dir.Write("self.m3u", "x.wav\nself.m3u\n./SELF.m3u\n");  // another file: missing
+    dir.Write("a.m3u", "x.wav\nb.pls\n");
+    dir.Write("b.pls", "File1=y.wav\nFile2=" + dir.File("a.m3u") + "\n");
+    const QueueNames self = ExpandNames({"self.m3u"}, dir.Path);
+    EXPECT_EQ(self.Paths, std::vector<std::string>{dir.File("x.wav")});
+    ASSERT_EQ(self.Notes.size(), 2u);
+    EXPECT_EQ(self.Notes[0], dir.File("self.m3u") + ": a playlist already read, not read again");
+
+    const QueueNames loop = ExpandNames({"a.m3u"}, dir.Path);
+    EXPECT_EQ(loop.Paths, (std::vector<std::string>{dir.File("x.wav"), dir.File("y.wav")}));
+    EXPECT_EQ(loop.Notes, std::vector<std::string>{dir.File("a.m3u") +
+                                                   ": a playlist already read, not read again"});
+}
+
+TEST(ExpandNames, APlaylistThatCannotBeReadIsUnusable) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.m3u").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.pls"));  // a folder: listed as one
+    dir.Write("empty.m3u", "");
+    const QueueNames names =
+        ExpandNames({"pipe.m3u", "missing.pls", "folder.pls", "empty.m3u"}, dir.Path);
+    EXPECT_TRUE(names.Paths.empty());
+    EXPECT_EQ(names.Unusable, (std::vector<std::string>{"pipe.m3u", "missing.pls"}));
+}
