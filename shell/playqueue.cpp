@@ -11,6 +11,7 @@ PlayQueue::PlayQueue()
 
 void PlayQueue::Replace(std::vector<std::string> paths) {
     paths_ = std::move(paths);
+    ++generation_;
     ids_.resize(paths_.size());
     for (uint32_t& id : ids_) id = ++lastId_;
     UnshuffledOrder(0);

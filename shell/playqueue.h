@@ -31,6 +31,10 @@ public:
     const std::vector<std::string>& Paths() const { return paths_; }
     // The tracks' ids, in the list's order: unique within the run, never 0.
     const std::vector<uint32_t>& Ids() const { return ids_; }
+    // An id no track has had, for music played apart from the queue.
+    uint32_t NewId() { return ++lastId_; }
+    // Changes whenever the list does (Replace, Clear), not when the play order does.
+    uint32_t Generation() const { return generation_; }
 
     // A next track in the play order; after the last only while the whole queue repeats.
     bool HasNext() const;
@@ -77,4 +81,5 @@ private:
     bool shuffle_ = false;
     TRepeat repeat_ = TRepeat::None;
     uint32_t lastId_ = 0;
+    uint32_t generation_ = 0;
 };

@@ -3,8 +3,13 @@
 #include "shell/tracks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
@@ -23,6 +28,11 @@ protected:
         Settings = TSettings();
         Settings.EnableSound = true;
         Settings.AutoPlay = true;
+        // The queue lives for the whole run: each test starts from a plain one.
+        SetShuffle(false);
+        SetRepeat(TRepeat::None);
+        QueueFileName.clear();
+        StartupNames.clear();
     }
     void TearDown() override {
         BASS_StreamFree(Channel);
@@ -189,4 +199,162 @@ TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     EXPECT_EQ(PlayState, psStopped) << "auto-play off: loaded, not played";
     EXPECT_TRUE(HasNextTrack());
     StartupNames.clear();
+}
+
+namespace {
+
+// The names of the tracks heard, in turn, until the music stops or frames run out.
+std::vector<std::string> HeardUntilStopped(const std::function<void()>& frame,
+                                           const std::function<std::string()>& name, int frames) {
+    std::vector<std::string> heard = {name()};
+    for (int i = 0; i < frames && PlayState != psStopped; ++i) {
+        frame();
+        if (name() != heard.back()) heard.push_back(name());
+    }
+    return heard;
+}
+
+}  // namespace
+
+TEST_F(Tracks, ShuffledEachTrackOfTheQueuePlaysOnceThenTheMusicStops) {
+    std::vector<std::string> tracks;
+    for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"})
+        tracks.push_back(Tone(name, 0.3));
+    SetShuffle(true);
+    ReplaceQueue(tracks);
+    Frame();
+    std::vector<std::string> heard =
+        HeardUntilStopped([this] { Play(0.02); }, [this] { return Name(Settings.FileName); }, 500);
+    EXPECT_EQ(PlayState, psStopped);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}));
+}
+
+TEST_F(Tracks, ARepeatedTrackStartsOverAtItsEndWithoutBeingLoadedAgain) {
+    ReplaceQueue({Tone("a.wav", 0.3), Tone("b.wav", 0.3)});
+    SetRepeat(TRepeat::Track);
+    Frame();
+    const uint32_t channel = Channel;
+    Play(1.0);  // three times its length
+    EXPECT_EQ(Name(Settings.FileName), "a.wav");
+    EXPECT_EQ(Channel, channel);
+    EXPECT_EQ(PlayState, psPlaying);
+    // Page Down still moves on.
+    PlayNextTrack();
+    EXPECT_EQ(Name(Settings.FileName), "b.wav");
+}
+
+TEST_F(Tracks, MusicOfItsOwnRepeatsWhenARepeatIsOnAndStopsAsEverWhenNot) {
+    Settings.FileName = Tone("own.wav", 0.3);
+    LoadMusic(Settings.FileName, true);
+    for (TRepeat repeat : {TRepeat::Track, TRepeat::Playlist}) {
+        SetRepeat(repeat);
+        Frame();
+        Play(1.0);
+        EXPECT_EQ(PlayState, psPlaying) << static_cast<int>(repeat);
+    }
+    SetRepeat(TRepeat::None);
+    Play(0.5);
+    EXPECT_EQ(PlayState, psStopped);
+}
+
+TEST_F(Tracks, ARepeatedQueueGoesFromItsLastTrackToItsFirst) {
+    ReplaceQueue({Tone("a.wav", 0.3), Tone("b.wav", 0.3)});
+    SetRepeat(TRepeat::Playlist);
+    Frame();
+    std::vector<std::string> heard = {Name(Settings.FileName)};
+    for (int i = 0; i < 60; ++i) {
+        Play(0.02);
+        if (Name(Settings.FileName) != heard.back()) heard.push_back(Name(Settings.FileName));
+    }
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+              (std::vector<std::string>{"a.wav", "b.wav", "a.wav"}));
+    EXPECT_EQ(PlayState, psPlaying);
+}
+
+TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
+    QueueFileName = dir.File("state/veltra/queue.m3u8");
+    const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
+    ReplaceQueue(tracks);
+    PlayNextTrack();
+    SaveQueue(dir.File("state/veltra"));
+    EXPECT_EQ(dir.Read("state/veltra/queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:1\n" + tracks[0] +
+                                                       "\n" + tracks[1] + "\n" + tracks[2] + "\n");
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("state/veltra").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The next run, started without names.
+    BASS_StreamFree(Channel);
+    Channel = 0;
+    ReplaceQueue({Tone("other.wav", 5)});
+    EXPECT_TRUE(StartQueue(true));
+    Frame();
+    EXPECT_EQ(Settings.FileName, tracks[1]);
+    EXPECT_EQ(PlayState, psPlaying);
+    EXPECT_EQ(TrackQueue().Paths(), tracks);
+    PlayNextTrack();
+    EXPECT_EQ(Settings.FileName, tracks[2]);
+}
+
+TEST_F(Tracks, ASavedTrackThatIsGoneIsSkippedAndTheNextOneTakesItsPlace) {
+    QueueFileName =
+        dir.Write("queue.m3u8", "#EXTM3U\n#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" +
+                                    dir.File("gone.wav") + "\n" + Tone("3.wav", 5) + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(StartQueue(false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "veltra: " + dir.File("gone.wav") + ": no longer there, skipped\n");
+    EXPECT_EQ(Name(Settings.FileName), "3.wav");
+    EXPECT_EQ(TrackQueue().Size(), 2u);
+    Frame();
+    EXPECT_EQ(PlayState, psStopped) << "loaded as auto-play says";
+}
+
+TEST_F(Tracks, MusicLoadedEarlyForTheSavedTrackPlaysOn) {
+    const std::string second = Tone("2.wav", 5);
+    QueueFileName =
+        dir.Write("queue.m3u8", "#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" + second + "\n");
+    Settings.FileName = second;
+    LoadMusic(second, true);
+    const uint32_t early = Channel;
+    EXPECT_TRUE(StartQueue(true));
+    EXPECT_EQ(Channel, early);
+    EXPECT_TRUE(HasPreviousTrack()) << "and the queue is its queue";
+}
+
+TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
+    QueueFileName = dir.File("queue.m3u8");
+    SaveQueue("");
+    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
+    dir.Write("queue.m3u8", "#EXTM3U\n" + Tone("1.wav", 5) + "\n");
+    Settings.FileName = Tone("own.wav", 5);
+    LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
+    SaveQueue("");
+    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
+    EXPECT_FALSE(StartQueue(true)) << "the remembered File, as before";
+}
+
+TEST_F(Tracks, TracksHaveIdsAndAJumpByIdPlaysThatTrack) {
+    const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
+    ReplaceQueue(tracks);
+    Frame();
+    const std::vector<uint32_t> ids = TrackQueue().Ids();
+    EXPECT_EQ(LoadedTrackId(), ids[0]);
+    EXPECT_TRUE(PlayTrackWithId(ids[2]));
+    Frame();
+    EXPECT_EQ(Settings.FileName, tracks[2]);
+    EXPECT_EQ(LoadedTrackId(), ids[2]);
+    EXPECT_EQ(PlayState, psPlaying);
+    EXPECT_FALSE(PlayTrackWithId(ids[2] + 100));
+    // Music of its own has an id of its own, the same while it stays loaded.
+    Settings.FileName = tracks[0];
+    LoadMusic(Settings.FileName, true);
+    const uint32_t own = LoadedTrackId();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), own), 0);
+    EXPECT_EQ(LoadedTrackId(), own);
+    LoadMusic(Settings.FileName, true);
+    EXPECT_NE(LoadedTrackId(), own) << "every load is a new track";
+    EXPECT_FALSE(PlayTrackWithId(ids[0])) << "the queue was left behind";
 }
