@@ -11,6 +11,7 @@
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
@@ -22,6 +23,7 @@
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/nowplaying.h"
 #include "shell/objects.h"
 #include "shell/tracks.h"
 #include "shell/windowproc.h"
@@ -77,6 +79,7 @@ void DrawScene() {
 
 void DrawOverlays() {
     DrawMsg->Draw();
+    TitleMsg->Draw(DrawMsg->FrameRateLeft());
     PanelHelp->Draw();
     // Centred on the bottom edge; the panel's rectangles follow the window's size.
     PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
@@ -107,6 +110,7 @@ bool RunFrame() {
     UpdateFrameRate(GetTickCount());
     PlayState = GetPlayState();
     FollowTrackEnd(before);
+    FollowNowPlaying();
     BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
     Figure->Playing = PlayState == psPlaying;
     // Listening: with no music of our own playing, the desktop's sound drives the figure.
