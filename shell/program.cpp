@@ -144,6 +144,7 @@ bool StartAudio(int device, HWND window, uint32_t flags) {
 
 void StopAudio() {
     if (!AudioStarted) return;
+    SettleQueue();
     EndListening();
     RestoreSpeakerMute();
     BASS_Stop();

@@ -133,9 +133,11 @@ bool StartQueue(bool play) {
     return true;
 }
 
+void SettleQueue() { ForgetQueueIfMusicChanged(); }
+
 void SaveQueue(const std::string& folder) {
     if (QueueFileName.empty()) return;
-    ForgetQueueIfMusicChanged();
+    // No look at the music here: it has ended with the audio library (SettleQueue).
     if (Queue.Empty()) {
         std::remove(QueueFileName.c_str());
         return;

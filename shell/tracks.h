@@ -20,7 +20,11 @@ extern std::string QueueFileName;
 // neither names nor a saved queue, so the remembered File is loaded as before.
 bool StartQueue(bool play);
 
-// At exit: the queue is written to QueueFileName (atomically, its folder made when
+// Before the audio library ends (and every handle with it): the queue is let go of when
+// music loaded another way has replaced its own, as it would be at the next look.
+void SettleQueue();
+
+// At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made when
 // missing), with the track that is playing; with no queue the file is taken away, so
 // the next start is a start without one.
 void SaveQueue(const std::string& folder);

@@ -278,6 +278,10 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
     const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
     ReplaceQueue(tracks);
     PlayNextTrack();
+    // At exit the audio ends before the queue is saved.
+    SettleQueue();
+    BASS_StreamFree(Channel);
+    Channel = 0;
     SaveQueue(dir.File("state/veltra"));
     EXPECT_EQ(dir.Read("state/veltra/queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:1\n" + tracks[0] +
                                                        "\n" + tracks[1] + "\n" + tracks[2] + "\n");
@@ -286,8 +290,6 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The next run, started without names.
-    BASS_StreamFree(Channel);
-    Channel = 0;
     ReplaceQueue({Tone("other.wav", 5)});
     EXPECT_TRUE(StartQueue(true));
     Frame();
@@ -331,6 +333,9 @@ TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
     dir.Write("queue.m3u8", "#EXTM3U\n" + Tone("1.wav", 5) + "\n");
     Settings.FileName = Tone("own.wav", 5);
     LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
+    SettleQueue();                       // as the end of the audio does
+    BASS_StreamFree(Channel);
+    Channel = 0;
     SaveQueue("");
     EXPECT_FALSE(std::filesystem::exists(QueueFileName));
     EXPECT_FALSE(StartQueue(true)) << "the remembered File, as before";
