@@ -24,9 +24,9 @@ bool StartQueue(bool play);
 // music loaded another way has replaced its own, as it would be at the next look.
 void SettleQueue();
 
-// At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made when
-// missing), with the track that is playing; with no queue the file is taken away, so
-// the next start is a start without one.
+// At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made
+// when missing), with the track that is playing; with no queue the file is taken away, so the next
+// start is a start without one.
 void SaveQueue(const std::string& folder);
 
 // Replaces the queue with the names (files, folders, playlists, file:// URIs; relative
