@@ -50,7 +50,9 @@ std::vector<std::string> AbsoluteNames(const std::vector<std::string>& names) {
 void ServeBusRequests() {
     bus::Pump();
     bus::Request request;
-    while (bus::TakeRequest(request)) {
+    // Calls left waiting when the program is to end are not carried out: each could
+    // load music and show a box.
+    while (!window::ClosePending() && bus::TakeRequest(request)) {
         // Requests that piled up (behind a modal dialog) each act on the state the one
         // before left, as keys pressed one after another would.
         PlayState = GetPlayState();
