@@ -1030,7 +1030,7 @@ def read_line(process, timeout=30):
         left = deadline - time.monotonic()
         ready, _, _ = select.select([stream], [], [], max(left, 0))
         if not ready:
-            raise Timeout(f"no line from {process.popen.args[1]} within {timeout} s")
+            raise Timeout(f"no line from {' '.join(process.popen.args[:2])} within {timeout} s")
         chunk = os.read(stream.fileno(), 1)
         if not chunk:
             break
