@@ -6,6 +6,7 @@
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
+#include "settings/commons.h"
 #include "shell/medianames.h"
 
 std::vector<std::string> StartupNames;
@@ -116,8 +117,7 @@ void PlayPreviousTrack() {
 }
 
 void SeekTrackBy(double seconds) {
-    // As on the position bar: only music that plays or is paused moves.
-    if (PlayState == psNone || PlayState == psStopped) return;
+    if (!MusicCanJump()) return;
     const double length = MusicLengthSeconds();
     SeekMusic(std::clamp(MusicPositionSeconds() + seconds, 0.0, std::max(length, 0.0)));
 }
