@@ -5,6 +5,7 @@ through to its target, a file too large to read said once and left alone."""
 import os
 import re
 import stat
+import subprocess
 import sys
 import unittest
 
@@ -20,6 +21,9 @@ RUN_KEYS = ["shift+a", "shift+b", "shift+t", "shift+f", "2"]
 RUN_CHANGES = {"Auto_Play": "1", "Show_Stars": "1", "Show_Time": "1", "Show_FPS": "1",
                "Mode": "1"}
 OVERSIZED = 16 * 1024 * 1024 + 10
+RENAMES = "rename,renameat,renameat2"
+# More renames than any exit write makes: the loop below ends long before.
+MOST_RENAMES = 20
 
 
 def temporary_files(session):
@@ -40,6 +44,40 @@ class SettingsFile(unittest.TestCase):
         if before_close:
             before_close(run)
         return run.close(window)
+
+    def kill_at_rename(self, session, number):
+        """Attaches strace to the player, which gets SIGKILL at its number-th rename."""
+        def attach(run):
+            tracer = session._spawn(
+                ["strace", "-o", "/dev/null", "-f", "-p", str(run.pid), "-e", f"trace={RENAMES}",
+                 "-e", f"inject={RENAMES}:signal=KILL:when={number}"],
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            self.addCleanup(tracer.popen.stdout.close)
+            # strace says "Process N attached" once it has the player in hand.
+            self.assertIn("attached", harness.read_line(tracer, timeout=20))
+        return attach
+
+    def test_AKillAtEveryRenameOfTheExitWriteLeavesTheOldFileOrTheNewOne(self):
+        old = ini_text(CHANGED_INI)
+        with harness.Session(ini=old) as session:
+            new = self.run_with_keys(session).ini
+            self.assertNotEqual(new, old)
+        killed = 0
+        for number in range(1, MOST_RENAMES + 1):
+            with self.subTest(rename=number), harness.Session(ini=old) as session:
+                result = self.run_with_keys(session, self.kill_at_rename(session, number))
+                if result.status == 0:
+                    self.assertEqual(result.ini, new)
+                    break  # fewer renames than that: the write ran to its end
+                killed += 1
+                self.assertEqual(result.status, -9, result.stderr)
+                self.assertIn(result.ini, (old, new), "a mixed settings file was left")
+                # The next start clears what the killed write left behind.
+                run = session.start()
+                run.wait_for_frames(run.main_window())
+                self.assertEqual(temporary_files(session), [])
+                self.assertEqual(run.close(run.main_window()).status, 0)
+        self.assertGreater(killed, 0, "the exit write made no rename")
 
     def test_ReadOnlyLinkedAndOversizedFilesAreKeptOrWrittenThrough(self):
         changed = with_values(CHANGED_INI, **RUN_CHANGES)
