@@ -174,9 +174,13 @@ gboolean SetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* 
     }
     double volume = g_variant_get_double(value);
     if (std::isnan(volume)) volume = 0.0;
-    Request request{MprisPlayerInterface, "Volume", {}, 0};
+    Request request{MprisPlayerInterface, "Volume", {}, 0, Combining::Level};
     request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);
-    PostRequest(std::move(request));
+    if (!PostRequest(std::move(request))) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                    "The player has too many calls waiting; try again");
+        return false;
+    }
     return true;
 }
 
@@ -194,10 +198,12 @@ void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
     bool queue = true;
     if (method == "Seek") {
         g_variant_get(parameters, "(x)", &request.Number);
+        request.Combines = Combining::Move;
     } else if (method == "SetPosition") {
         const gchar* trackId = nullptr;
         g_variant_get(parameters, "(&ox)", &trackId, &request.Number);
         queue = AcceptsPosition(trackId, request.Number);
+        request.Combines = Combining::Position;
     } else if (method == "OpenUri") {
         const gchar* uri = nullptr;
         g_variant_get(parameters, "(&s)", &uri);
@@ -211,7 +217,10 @@ void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
         request.Strings.emplace_back(path);
         g_free(path);
     }
-    if (queue) PostRequest(std::move(request));
+    if (queue && !PostRequest(std::move(request))) {
+        ReturnBusy(invocation);
+        return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 

@@ -9,6 +9,9 @@
 //   the position in microseconds; only queued for the current track and a position
 //   inside it), "OpenUri" (Strings[0]: the local path of a file:// URI; other URIs are
 //   refused), "Volume" (Number: the new volume in millionths, clamped to 0..1000000).
+// Waiting Seeks add up, a SetPosition makes the Seeks and SetPositions waiting before
+// it moot, a Volume replaces the one waiting; a call finding the queue full is answered
+// with LimitsExceeded.
 #pragma once
 
 #include <cstdint>
