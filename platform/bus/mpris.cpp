@@ -207,11 +207,16 @@ void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
     } else if (method == "OpenUri") {
         const gchar* uri = nullptr;
         g_variant_get(parameters, "(&s)", &uri);
-        gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-        if (!path) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                                  G_DBUS_ERROR_INVALID_ARGS,
-                                                  "Only file:// URIs can be opened");
+        gchar* host = nullptr;
+        // GLib refuses an escaped NUL or slash; a host's name is given back to us.
+        gchar* path = g_filename_from_uri(uri, &host, nullptr);
+        const bool local = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
+        g_free(host);
+        if (!path || !local) {
+            g_free(path);
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                "Only file:// URIs of this computer can be opened");
             return;
         }
         request.Strings.emplace_back(path);

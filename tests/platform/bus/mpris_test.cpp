@@ -271,9 +271,27 @@ TEST_F(Desktop, PositionsForAnotherTrackOrOutsideThisOneAndOtherUrisAreRefused) 
     for (const auto& c : refused)
         Call(Player, "SetPosition", g_variant_new("(ox)", c.Track, c.Position));
     EXPECT_TRUE(DrainRequests().empty());
-    Call(Player, "OpenUri", g_variant_new("(s)", "http://example.invalid/a.mp3"));
-    EXPECT_NE(LastError.find("file://"), std::string::npos) << LastError;
-    EXPECT_TRUE(DrainRequests().empty());
+    // Only a file of this computer, named as it is: another host's, a NUL or a slash
+    // escaped into a name, or another scheme are refused.
+    for (const char* uri : {"http://example.invalid/a.mp3", "file://otherhost/etc/passwd",
+                            "file://example.com/music/a.mp3", "file:///music/a.xm%00junk",
+                            "file:///music/a%2Fb.xm", "file:relative.mp3", ""}) {
+        Call(Player, "OpenUri", g_variant_new("(s)", uri));
+        EXPECT_NE(LastError.find("file://"), std::string::npos) << uri << ": " << LastError;
+        EXPECT_TRUE(DrainRequests().empty()) << uri;
+    }
+    const std::pair<const char*, const char*> opened[] = {
+        {"file://localhost/music/a.mp3", "/music/a.mp3"},
+        {"file://LOCALHOST/music/a.mp3", "/music/a.mp3"},
+        {"file:///music/%C3%A9.ogg", "/music/\xC3\xA9.ogg"},
+    };
+    for (const auto& [uri, path] : opened) {
+        Call(Player, "OpenUri", g_variant_new("(s)", uri));
+        EXPECT_EQ(LastError, "") << uri;
+        const std::vector<bus::Request> requests = DrainRequests();
+        ASSERT_EQ(requests.size(), 1u) << uri;
+        EXPECT_EQ(requests[0].Strings, std::vector<std::string>{path}) << uri;
+    }
 }
 
 TEST_F(Desktop, AVolumeWriteIsClampedAndQueued) {
