@@ -101,7 +101,8 @@ class Options(unittest.TestCase):
 
         for args, line in ((["--bogus"], "veltra: unrecognized option '--bogus'"),
                            (["a.mp3", "-q"], "veltra: invalid option -- 'q'"),
-                           (["--help=1"], "veltra: option '--help' doesn't allow an argument")):
+                           (["--help=1"], "veltra: option '--help' doesn't allow an argument"),
+                           (["a.mp3", ""], "veltra: an empty name is no file, folder or URI")):
             with self.subTest(args=args):
                 done = self.run_program(*args)
                 self.assertEqual(done.returncode, 2)
