@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bass/decoder_openmpt.h"
-#include "platform/bass/decoder_sndfile.h"
+#include "platform/bass/sniff.h"
 #include "platform/bass/source.h"
 #include "platform/fonts/cp1252.h"
 
@@ -92,7 +91,8 @@ bool ReadSndfileTags(const std::string& path, TrackTags& tags) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
-    const bool ours = IsStreamFormat(info.format);
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    const bool ours = type == SF_FORMAT_WAV || type == SF_FORMAT_AIFF || type == SF_FORMAT_OGG;
     if (ours) {
         const char* title = sf_get_string(file, SF_STR_TITLE);
         const char* artist = sf_get_string(file, SF_STR_ARTIST);
@@ -116,7 +116,7 @@ bool ReadModuleTags(const std::string& path, TrackTags& tags) {
     int error = 0;
     std::string reason;
     std::unique_ptr<Source> source = Source::OpenFile(path.c_str(), 0, 0, error, reason);
-    if (!source || !LooksLikeModule(*source)) return false;
+    if (!source || SniffAudio(*source).Format != AudioFormat::Module) return false;
     std::vector<uint8_t> data;
     if (!source->ReadAll(data, MaxModuleTagBytes) || data.empty()) return false;
     // The samples and patterns are not needed for the header's texts.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -40,12 +41,37 @@ INSTANTIATE_TEST_SUITE_P(
     EveryFormat, Formats,
     ::testing::Values(FormatCase{"tone.wav", false}, FormatCase{"tone.aif", false},
                       FormatCase{"tone.ogg", false}, FormatCase{"tone.mp3", false},
+                      FormatCase{"tone.flac", false}, FormatCase{"tone.opus", false},
                       FormatCase{"beat.mod", true}, FormatCase{"beat.xm", true},
                       FormatCase{"beat.s3m", true}),
     [](const auto& info) {
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
     });
+
+TEST_F(NoSound, TheBytesChooseTheLoaderNotTheName) {
+    struct Case {
+        const char* made;   // written as this
+        const char* named;  // and then named so
+        bool isModule;
+    };
+    const Case cases[] = {
+        {"a.mp3", "a.ogg", false},  {"b.mp3", "b.wav", false}, {"c.wav", "c.mp3", false},
+        {"d.flac", "d.m4a", false}, {"e.xm", "e.mp3", true},   {"f.opus", "f.xm", false},
+    };
+    for (const Case& c : cases) {
+        const std::string made = c.isModule ? Module(c.made) : Tone(c.made, 2.0);
+        const std::string named = dir.File(c.named);
+        ASSERT_EQ(std::rename(made.c_str(), named.c_str()), 0);
+        DWORD stream = BASS_StreamCreateFile(0, named.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+        DWORD music = BASS_MusicLoad(0, named.c_str(), 0, 0, 0x28400, 0);
+        EXPECT_EQ(stream != 0, !c.isModule) << c.made << " named " << c.named;
+        EXPECT_EQ(music != 0, c.isModule) << c.made << " named " << c.named;
+        if (stream != 0) EXPECT_NEAR(LengthSeconds(stream), 2.0, 0.03) << c.made;
+        BASS_StreamFree(stream);
+        BASS_MusicFree(music);
+    }
+}
 
 TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
     struct Case {
@@ -130,7 +156,7 @@ TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
         const char* module;
     };
     const Case cases[] = {
-        {text, "not an MPEG audio stream", "not a module"},
+        {text, "not a recognised audio format", "not a recognised audio format"},
         {empty, "an empty file", "an empty file"},
         {folder, "a folder, not a file", "a folder, not a file"},
         {fifo, "not a regular file", "not a regular file"},
@@ -147,11 +173,12 @@ TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
         EXPECT_EQ(music == 0, c.module != nullptr) << c.path;
         EXPECT_EQ(std::string(BassErrorReason()), c.module ? c.module : "") << c.path;
     }
-    // A WAVE whose header is broken is explained by the sound-file library, not by
-    // the MPEG decoder that was tried after it.
+    // A WAVE whose header is broken is explained as a damaged WAVE file, by both loaders.
     EXPECT_EQ(BASS_StreamCreateFile(0, badWave.c_str(), 0, 0, 0), 0u);
-    EXPECT_STRNE(BassErrorReason(), "");
-    EXPECT_STRNE(BassErrorReason(), "not an MPEG audio stream");
+    const std::string streamReason = BassErrorReason();
+    EXPECT_EQ(streamReason.rfind("a damaged WAVE file", 0), 0u) << streamReason;
+    EXPECT_EQ(BASS_MusicLoad(0, badWave.c_str(), 0, 0, 0x28400, 0), 0u);
+    EXPECT_EQ(BassErrorReason(), streamReason);
 }
 
 // Whatever opens must also play and end without trouble.
