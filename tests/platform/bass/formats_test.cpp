@@ -67,7 +67,9 @@ TEST_F(NoSound, TheBytesChooseTheLoaderNotTheName) {
         DWORD music = BASS_MusicLoad(0, named.c_str(), 0, 0, 0x28400, 0);
         EXPECT_EQ(stream != 0, !c.isModule) << c.made << " named " << c.named;
         EXPECT_EQ(music != 0, c.isModule) << c.made << " named " << c.named;
-        if (stream != 0) EXPECT_NEAR(LengthSeconds(stream), 2.0, 0.03) << c.made;
+        if (stream != 0) {
+            EXPECT_NEAR(LengthSeconds(stream), 2.0, 0.03) << c.made;
+        }
         BASS_StreamFree(stream);
         BASS_MusicFree(music);
     }
