@@ -329,13 +329,8 @@ bool WriteToneAtDepth(const std::string& path, double seconds, double freqHz, De
         [=](double t) { return 0.5 * std::sin(2 * std::numbers::pi * freqHz * t); }, {}, depth);
 }
 
-bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
-                      const std::vector<std::string>& encoder) {
-    const std::string wave = path + ".source.wav";
-    if (!WriteToneAtDepth(wave, seconds, freqHz, Depth::Pcm16)) return false;
-    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wave};
-    words.insert(words.end(), encoder.begin(), encoder.end());
-    words.push_back(path);
+bool RunProgram(std::vector<std::string> words) {
+    if (words.empty()) return false;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -345,8 +340,18 @@ bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
         _exit(127);
     }
     int status = 0;
-    const bool ran = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                     WEXITSTATUS(status) == 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
+                      const std::vector<std::string>& encoder) {
+    const std::string wave = path + ".source.wav";
+    if (!WriteToneAtDepth(wave, seconds, freqHz, Depth::Pcm16)) return false;
+    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wave};
+    words.insert(words.end(), encoder.begin(), encoder.end());
+    words.push_back(path);
+    const bool ran = RunProgram(words);
     std::remove(wave.c_str());
     return ran;
 }

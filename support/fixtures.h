@@ -31,6 +31,10 @@ bool WriteToneAtDepth(const std::string& path, double seconds, double freqHz, De
 bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
                       const std::vector<std::string>& encoder);
 
+// Runs a program (looked up on PATH) with the arguments, no shell between; true when it
+// ran and ended with status 0.
+bool RunProgram(std::vector<std::string> argv);
+
 // Title and artist stored by libsndfile: RIFF INFO chunks in WAVE, NAME and AUTH
 // chunks in AIFF, Vorbis comments in Ogg (the bytes as given, no conversion).
 struct Tags {
