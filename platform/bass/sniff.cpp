@@ -182,7 +182,7 @@ bool IsFlac(const uint8_t* data, size_t size) {
 }
 
 bool IsMp4(const uint8_t* data, size_t size) {
-    if (!Starts(data, size, 4, "ftyp")) return false;
+    if (!Starts(data, size, 4, "ftyp") || size < 12) return false;
     const uint32_t boxSize = BigEndian32(data);
     if (boxSize < 16 || boxSize > 4096) return false;
     // The major brand is four printable characters ("M4A ", "isom", "mp42"...).

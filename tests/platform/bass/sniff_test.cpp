@@ -230,6 +230,7 @@ TEST(Signatures, EachCheckWantsItsWholeSignature) {
         "ftypM4A \0\0\0\0",
         16);
     EXPECT_TRUE(bass::IsMp4(bytes(mp4), mp4.size()));
+    EXPECT_FALSE(bass::IsMp4(bytes(mp4), 9)) << "cut inside its brand";
     const Bytes mp4Huge = Bytes(
         "\x7f\0\0\x18"
         "ftypM4A \0\0\0\0",
