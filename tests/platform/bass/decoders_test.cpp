@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -206,5 +207,37 @@ TEST(DecoderChoice, AnMp4WithoutItsIndexIsRefusedAndSaysWhy) {
     EXPECT_FALSE(Open(cut, reason));
     EXPECT_NE(reason.find("MP4"), std::string::npos) << reason;
 }
+
+}  // namespace
+
+namespace {
+
+// An Ogg stream missing its last byte: its last page is damaged, the one before it whole.
+class CutOgg : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CutOgg, TakesItsLengthFromTheLastWholePageAndSeeks) {
+    TempDir dir;
+    const std::string whole = dir.File(std::string("whole.") + GetParam());
+    ASSERT_TRUE(fixtures::WriteTone(whole, 3.0, 440.0, 0.5));
+    const std::string cut = dir.File(std::string("cut.") + GetParam());
+    ASSERT_TRUE(fixtures::WriteTruncatedCopy(whole, cut, std::filesystem::file_size(whole) - 1));
+    std::string reason;
+    std::unique_ptr<bass::Decoder> decoder = Open(cut, reason);
+    ASSERT_TRUE(decoder) << reason;
+    EXPECT_TRUE(decoder->LengthIsExact());
+    EXPECT_GT(decoder->Length(), 0u);
+    EXPECT_LE(decoder->Length(), static_cast<uint64_t>(3.0 * decoder->Rate()));
+    const std::vector<float> all = ReadAll(*decoder);
+    EXPECT_EQ(all.size() / 2, decoder->Length()) << "what the whole pages hold, to the frame";
+    const uint64_t middle = decoder->Length() / 2;
+    ASSERT_TRUE(decoder->Seek(middle));
+    const std::vector<float> after = ReadAll(*decoder, 1024);
+    ASSERT_EQ(after.size(), 2048u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        ASSERT_NEAR(after[i], all[2 * middle + i], 1e-4) << "frame " << middle + i / 2;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VorbisAndOpus, CutOgg, ::testing::Values("ogg", "opus"));
 
 }  // namespace

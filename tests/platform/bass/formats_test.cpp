@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bass/tags.h"
 #include "tests/platform/bass/bass_test_support.h"
 
 namespace {
@@ -255,6 +256,57 @@ TEST_F(NoSound, AStreamWhoseFileIsRemovedPlaysOnToItsEnd) {
     BassNoSoundAdvance(2.0);
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED);
     EXPECT_NEAR(Seconds(handle), LengthSeconds(handle), FrameSeconds);
+}
+
+// What fd 2 receives while the scope lasts.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::string& path)
+        : saved_(dup(2)), file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
+        dup2(file_, 2);
+    }
+    ~StandardErrorCapture() { Stop(); }
+    void Stop() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+        close(file_);
+        saved_ = -1;
+    }
+
+private:
+    int saved_;
+    int file_;
+};
+
+TEST_F(NoSound, TheDecodingLibrariesWriteNothingOfTheirOwnOnStandardError) {
+    // Damage that libmpg123, libsndfile and FFmpeg each like to tell the terminal about.
+    const std::string mp3 = dir.Read(std::filesystem::path(Tone("tone.mp3", 2.0)).filename());
+    std::string frame = "TIT2";
+    frame += std::string("\0\0\x13\x88\0\0\0abc", 11) + std::string(82, '\0');
+    const std::string tooLongFrame =
+        std::string("ID3\x03\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame + mp3;
+    const std::string m4a = dir.File("tone.m4a");
+    ASSERT_TRUE(fixtures::WriteEncodedTone(m4a, 1.0, 440.0, {"-c:a", "aac"}));
+    const std::string m4aBytes = dir.Read("tone.m4a");
+    const std::vector<std::string> damaged = {
+        dir.Write("whoa.mp3", tooLongFrame),
+        dir.Write("gap.mp3", mp3.substr(0, mp3.size() / 2) + std::string(3, '\0') +
+                                 mp3.substr(mp3.size() / 2 + 400)),
+        dir.Write("cut.m4a", m4aBytes.substr(0, m4aBytes.size() / 2)),
+        dir.Write("holes.m4a", m4aBytes.substr(0, m4aBytes.size() / 3) + std::string(2000, '\xff') +
+                                   m4aBytes.substr(m4aBytes.size() / 3)),
+        dir.Write("bad.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0garbage", 27)),
+    };
+    const std::string captured = dir.File("stderr.txt");
+    StandardErrorCapture capture(captured);
+    for (const std::string& path : damaged) {
+        bass::ReadTrackTags(path);
+        DWORD handle = Load(path);
+        if (handle != 0) PlayAWhileAndFree(handle);
+    }
+    capture.Stop();
+    EXPECT_EQ(dir.Read("stderr.txt"), "");
 }
 
 }  // namespace
