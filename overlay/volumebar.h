@@ -26,4 +26,6 @@ public:
     bool Visible = false;
 };
 
+extern bool VolumeDragging;  // the left button went down on the volume bar
+
 constexpr int32_t VolumeFadeDelay = 100;  // frames drawn opaque before the fade starts

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window/keymap.h"
+#include "utils/words.h"
 
 namespace window {
 namespace {
@@ -34,11 +35,8 @@ SDL_Window* WindowOf(HWND handle) {
     return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr;
 }
 
-intptr_t PackPoint(int x, int y) {
-    // Two unsigned 16-bit halves, as the window system packs them.
-    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) |
-                                 ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
-}
+// Two unsigned 16-bit halves, as the window system packs them.
+intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>(MakeWords(x, y)); }
 
 void Post(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     Queue.push_back(MSG{handle, message, wParam, lParam});
@@ -61,7 +59,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
             // A minimised window reports a zero client size and the minimised flag.
             Post(handle, WM_SIZE, 0, 0);
-            Post(handle, WM_ACTIVATE, 1u << 16, 0);
+            Post(handle, WM_ACTIVATE, MakeWords(0, 1), 0);
             break;
         case SDL_WINDOWEVENT_RESTORED:
             Post(handle, WM_ACTIVATE, 1, 0);
@@ -107,8 +105,7 @@ void TranslateEvent(const SDL_Event& e) {
             int wx = 0, wy = 0;
             if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID))
                 SDL_GetWindowPosition(w, &wx, &wy);
-            uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
-            Post(e.wheel.windowID, WM_MOUSEWHEEL, static_cast<uintptr_t>(delta) << 16,
+            Post(e.wheel.windowID, WM_MOUSEWHEEL, MakeWords(0, steps * 120),
                  PackPoint(x + wx, y + wy));
             break;
         }
@@ -217,10 +214,6 @@ bool InitVideo() {
     }
     XSetIOErrorHandler(OnDisplayConnectionLost);
     return true;
-}
-
-void ShutdownVideo() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 DisplayMode GetDesktopMode() {
@@ -339,11 +332,6 @@ void ShowWindow(HWND handle) {
 
 void SetWindowText(HWND handle, const std::string& text) {
     if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowTitle(w, text.c_str());
-}
-
-std::string GetWindowText(HWND handle) {
-    SDL_Window* w = WindowOf(handle);
-    return w ? SDL_GetWindowTitle(w) : "";
 }
 
 void RaiseWindow(HWND handle) {
