@@ -10,12 +10,12 @@
 
 TEST(PlayableName, TheTablesExtensionsInAnyCase) {
     for (const char* name :
-         {"a.mo3", "a.xm", "a.mod", "a.s3m", "a.it", "a.mtm", "a.umx", "a.mp3", "a.mp2", "a.mp1",
-          "a.ogg", "a.wav", "a.aif", "B.MP3", "c.Ogg", "/x.y/z.WaV", "two.dots.it", "a.flac",
-          "a.aiff", "b.M4A", "c.opus"})
+         {"a.mo3", "a.xm",       "a.mod",       "a.s3m",  "a.it",   "a.mtm", "a.umx",
+          "a.mp3", "a.mp2",      "a.mp1",       "a.ogg",  "a.wav",  "a.aif", "B.MP3",
+          "c.Ogg", "/x.y/z.WaV", "two.dots.it", "a.flac", "a.aiff", "b.M4A", "c.opus"})
         EXPECT_TRUE(IsPlayableName(name)) << name;
-    for (const char* name : {"a.txt", "a.jpg", "mp3", "a.mp3.part", "/x.mp3/readme", "a.", "",
-                             ".txt", "a.m", "a.m4"})
+    for (const char* name :
+         {"a.txt", "a.jpg", "mp3", "a.mp3.part", "/x.mp3/readme", "a.", "", ".txt", "a.m", "a.m4"})
         EXPECT_FALSE(IsPlayableName(name)) << name;
 }
 
