@@ -1,5 +1,9 @@
 #include "platform/bass/tags.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -23,6 +27,7 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -364,6 +369,45 @@ bool ReadTagLibTags(const std::string& path, AudioFormat format, TrackTags& tags
     return true;
 }
 
+// ---- Matroska ---------------------------------------------------------------------
+
+// TagLib does not read Matroska; libavformat reads its tags and attachments.
+std::string MetadataText(AVDictionary* metadata, const char* key) {
+    const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
+    return entry ? TagTextAsUtf8(entry->value) : std::string();
+}
+
+void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), av_find_input_format("matroska"), nullptr) < 0)
+        return;
+    AVDictionary* metadata = context->metadata;
+    // A file's tags, or those its audio track carries.
+    for (unsigned i = 0; i < context->nb_streams && !av_dict_get(metadata, "title", nullptr, 0);
+         ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            metadata = context->streams[i]->metadata;
+    }
+    tags.Title = MetadataText(metadata, "title");
+    tags.Artist = MetadataText(metadata, "artist");
+    tags.Album = MetadataText(metadata, "album");
+    tags.AlbumArtist = MetadataText(metadata, "album_artist");
+    tags.TrackNumber =
+        static_cast<uint32_t>(std::strtoul(MetadataText(metadata, "track").c_str(), nullptr, 10));
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+        const AVPacket& picture = stream->attached_pic;
+        Offer(pictures,
+              TagLib::ByteVector(reinterpret_cast<const char*>(picture.data),
+                                 static_cast<unsigned>(picture.size)),
+              "", true);
+    }
+    TakeCover(pictures, tags);
+    avformat_close_input(&context);
+}
+
 // AIFF keeps its name and author in chunks of its own, which only libsndfile reads.
 void ReadAiffNameChunks(const std::string& path, TrackTags& tags) {
     SF_INFO info{};
@@ -389,6 +433,8 @@ TrackTags ReadTrackTags(const std::string& path) {
     source.reset();
     if (format == AudioFormat::Module) {
         ReadModuleTags(path, tags);
+    } else if (format == AudioFormat::Matroska) {
+        ReadMatroskaTags(path, tags);
     } else if (format != AudioFormat::Unknown) {
         ReadTagLibTags(path, format, tags);
         if (format == AudioFormat::Aiff) ReadAiffNameChunks(path, tags);

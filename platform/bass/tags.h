@@ -1,9 +1,9 @@
 // What a music file says of itself: title, artist, album, album artist, track number
 // and its embedded cover picture. TagLib reads the tags of every stream format (ID3v1
 // and ID3v2, Vorbis comments, FLAC and MP4 metadata, APE and ASF tags, RIFF INFO),
-// chosen by the file's bytes as the decoders are (sniff.h); AIFF name chunks, which
-// TagLib does not read, come from libsndfile; a module gives its own title and artist
-// (libopenmpt). Whatever encoding the tags use, the text comes out as valid UTF-8.
+// chosen by the file's bytes as the decoders are (sniff.h); AIFF name chunks and
+// Matroska tags, which TagLib does not read, come from libsndfile and libavformat; a
+// module gives its own title and artist (libopenmpt). Whatever encoding the tags use, the text comes out as valid UTF-8.
 #pragma once
 
 #include <cstdint>

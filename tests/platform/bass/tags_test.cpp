@@ -251,14 +251,17 @@ std::string SmallPng() {
 
 const std::string SongTitle = "Caf\xc3\xa9 \xe2\x99\xab";  // "Café ♫"
 
-// ffmpeg's options that store the tags (and, with cover, the picture as the front cover).
-std::vector<std::string> Tagging(const std::string& codec, const std::string& cover) {
+// ffmpeg's options that store the tags (and, with cover, the picture as the front cover;
+// Matroska keeps it as an attachment).
+std::vector<std::string> Tagging(const std::string& codec, const std::string& cover, bool attach) {
     std::vector<std::string> options;
-    if (!cover.empty()) {
+    if (!cover.empty() && attach) {
+        options = {"-attach", cover, "-metadata:s:t", "mimetype=image/png"};
+    } else if (!cover.empty()) {
         options = {"-i",   cover,  "-map",           "0:a",         "-map", "1",
                    "-c:v", "copy", "-disposition:v", "attached_pic"};
     }
-    for (const char* word : {"-c:a"}) options.push_back(word);
+    options.push_back("-c:a");
     options.push_back(codec);
     const std::pair<const char*, std::string> fields[] = {{"title", SongTitle},
                                                           {"artist", "Someone"},
@@ -282,17 +285,19 @@ TEST_F(Tags, EveryStreamFormatGivesItsTagsAndItsCover) {
         const char* Codec;
         bool HasCover;
     };
-    // ffmpeg stores pictures as covers in these containers, but not in ASF, Ogg or WavPack.
+    // ffmpeg stores pictures as covers in these containers (in Matroska as an attachment),
+    // but not in ASF, Ogg or WavPack.
     const Case cases[] = {
         {"tagged.mp3", "libmp3lame", true}, {"tagged.flac", "flac", true},
         {"tagged.m4a", "aac", true},        {"tagged.wma", "wmav2", false},
         {"tagged.ogg", "libvorbis", false}, {"tagged.opus", "libopus", false},
-        {"tagged.wv", "wavpack", false},
+        {"tagged.wv", "wavpack", false},    {"tagged.mka", "flac", true},
     };
     for (const Case& c : cases) {
         const std::string path = Dir.File(c.Name);
-        ASSERT_TRUE(
-            fixtures::WriteEncodedTone(path, 0.5, 440.0, Tagging(c.Codec, c.HasCover ? cover : "")))
+        const bool matroska = std::string(c.Name).ends_with(".mka");
+        ASSERT_TRUE(fixtures::WriteEncodedTone(path, 0.5, 440.0,
+                                               Tagging(c.Codec, c.HasCover ? cover : "", matroska)))
             << c.Name;
         const bass::TrackTags tags = bass::ReadTrackTags(path);
         EXPECT_EQ(tags.Title, SongTitle) << c.Name;
