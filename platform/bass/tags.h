@@ -3,7 +3,8 @@
 // and ID3v2, Vorbis comments, FLAC and MP4 metadata, APE and ASF tags, RIFF INFO),
 // chosen by the file's bytes as the decoders are (sniff.h); AIFF name chunks and
 // Matroska tags, which TagLib does not read, come from libsndfile and libavformat; a
-// module gives its own title and artist (libopenmpt). Whatever encoding the tags use, the text comes out as valid UTF-8.
+// module gives its own title and artist (libopenmpt). Whatever encoding the tags use,
+// the text comes out as valid UTF-8.
 #pragma once
 
 #include <cstdint>
