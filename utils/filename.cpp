@@ -89,8 +89,12 @@ bool FileExists(const std::string& path) {
 
 std::string PathFromArgument(const std::string& argument, const std::string& folder) {
     if (StartsWithNoCase(argument, "file://")) {
-        const std::string path = LocalFileUriPath(argument);
-        return path.empty() ? argument : PercentDecoded(path);
+        const std::string local = LocalFileUriPath(argument);
+        if (local.empty()) return argument;  // another host's file
+        std::string path = PercentDecoded(local);
+        // %00 would end the name early wherever it is used: no such file can be meant.
+        if (path.find('\0') != std::string::npos) return argument;
+        return path;
     }
     if (HasUriScheme(argument)) return argument;
     if (!argument.empty() && argument[0] == '/') return argument;

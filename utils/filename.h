@@ -16,8 +16,8 @@ bool FileExists(const std::string& path);
 
 // A file:// URI becomes its decoded path (file:///a%20b and file://localhost/a%20b
 // give "/a b"); a relative name is joined to folder; an absolute name is kept ("." and
-// ".." resolved by name). Other URIs (http://...) are kept as they are and cannot be
-// loaded.
+// ".." resolved by name). Other URIs (http://...), file:// URIs of another host and
+// those holding %00 are kept as they are and cannot be loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& folder);
 
 // A URI that names no local file: another scheme than file ("http://x/a.mp3"), or

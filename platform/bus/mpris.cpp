@@ -265,8 +265,9 @@ GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*
 
 // A written property as the request it asks for; false (with the error set) for a
 // property that cannot be written or a value that names nothing.
+// Each is a setting that nothing else waits on: a later write replaces one still waiting.
 bool WrittenRequest(const std::string& name, GVariant* value, Request& request, GError** error) {
-    request = Request{MprisPlayerInterface, name, {}, 0};
+    request = Request{MprisPlayerInterface, name, {}, 0, Combining::Level};
     if (name == "Volume") {
         double volume = g_variant_get_double(value);
         if (std::isnan(volume)) volume = 0.0;
@@ -302,7 +303,11 @@ gboolean SetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* 
     }
     Request request;
     if (!WrittenRequest(propertyName, value, request, error)) return false;
-    PostRequest(std::move(request));
+    if (!PostRequest(std::move(request))) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                    "The player has too many calls waiting; try again");
+        return false;
+    }
     return true;
 }
 
@@ -346,8 +351,13 @@ void HandleTrackListCall(const std::string& method, GVariant* parameters,
     if (method == "GoTo") {
         const gchar* path = nullptr;
         g_variant_get(parameters, "(&o)", &path);
-        if (const TrackListEntry* entry = FindTrack(TrackIdOf(path)))
-            PostRequest(Request{MprisTrackListInterface, "GoTo", {}, entry->Id});
+        const TrackListEntry* entry = FindTrack(TrackIdOf(path));
+        // A jump, as SetPosition is: the moves waiting before it are moot.
+        if (entry && !PostRequest(Request{
+                         MprisTrackListInterface, "GoTo", {}, entry->Id, Combining::Position})) {
+            ReturnBusy(invocation);
+            return;
+        }
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -362,24 +372,34 @@ void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
     bool queue = true;
     if (method == "Seek") {
         g_variant_get(parameters, "(x)", &request.Number);
+        request.Combines = Combining::Move;
     } else if (method == "SetPosition") {
         const gchar* trackId = nullptr;
         g_variant_get(parameters, "(&ox)", &trackId, &request.Number);
         queue = AcceptsPosition(trackId, request.Number);
+        request.Combines = Combining::Position;
     } else if (method == "OpenUri") {
         const gchar* uri = nullptr;
         g_variant_get(parameters, "(&s)", &uri);
-        gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-        if (!path) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                                  G_DBUS_ERROR_INVALID_ARGS,
-                                                  "Only file:// URIs can be opened");
+        gchar* host = nullptr;
+        // GLib refuses an escaped NUL or slash; a host's name is given back to us.
+        gchar* path = g_filename_from_uri(uri, &host, nullptr);
+        const bool local = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
+        g_free(host);
+        if (!path || !local) {
+            g_free(path);
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                "Only file:// URIs of this computer can be opened");
             return;
         }
         request.Strings.emplace_back(path);
         g_free(path);
     }
-    if (queue) PostRequest(std::move(request));
+    if (queue && !PostRequest(std::move(request))) {
+        ReturnBusy(invocation);
+        return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 

@@ -8,14 +8,17 @@
 //   Interface MprisPlayerInterface: "Play", "Pause", "PlayPause", "Stop", "Next",
 //   "Previous", "Seek" (Number: the offset in microseconds), "SetPosition" (Number:
 //   the position in microseconds; only queued for the current track and a position
-//   inside it), "OpenUri" (Strings[0]: the local path of a file:// URI; other URIs are
-//   refused), "Volume" (Number: the new volume in millionths, clamped to 0..1000000),
-//   "Shuffle" (Number: 1 on, 0 off), "LoopStatus" (Number: a LoopStatus; another name
-//   than None, Track and Playlist is refused).
+//   inside it), "OpenUri" (Strings[0]: the local path of a file:// URI, without a host or
+//   of localhost; other URIs are refused), "Volume" (Number: the new volume in millionths,
+//   clamped to 0..1000000), "Shuffle" (Number: 1 on, 0 off), "LoopStatus" (Number: a
+//   LoopStatus; another name than None, Track and Playlist is refused).
 //   Interface MprisTrackListInterface: "GoTo" (Number: the track's id; only queued for
 //   a track of the list). The list cannot be edited: AddTrack and RemoveTrack do
 //   nothing, as the interface says for CanEditTracks false.
 // GetTracksMetadata is answered at once, from the list and the describer.
+// Waiting Seeks add up, a SetPosition makes the Seeks and SetPositions waiting before
+// it moot, a Volume replaces the one waiting; a call finding the queue full is answered
+// with LimitsExceeded.
 #pragma once
 
 #include <cstdint>

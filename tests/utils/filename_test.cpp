@@ -45,6 +45,10 @@ TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
         {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
         {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
         {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
+        {"file://otherhost/etc/passwd", "file://otherhost/etc/passwd"},
+        {"file:///m/a.xm%00junk", "file:///m/a.xm%00junk"},  // no NUL in a name
+        {"file:///m/%00", "file:///m/%00"},
+        {"file:///m/a%0Ab.xm", "/m/a\nb.xm"},  // a line break is a byte like any
         {"http://example.com/a.mp3", "http://example.com/a.mp3"},
         {"/abs/a.mp3", "/abs/a.mp3"},
         {"rel/a.mp3", "/work/rel/a.mp3"},

@@ -31,13 +31,20 @@ bool NamesWord(const std::string& text, const std::string& word) {
 
 }  // namespace
 
-TEST(Formats, TheOpenDialogFilterIsTheOriginalOneWithThePlaylistsBeforeAllFiles) {
+TEST(Formats, TheOpenDialogKeepsTheOriginalGroupsAndAddsOnesForTheOtherFormatsAndThePlaylists) {
+    const std::string others = "flac/opus/oga/m4a/m4b/mp4/aac/wma/ape/wv/mka/webm/aiff/aifc";
+    const std::string otherPatterns =
+        "*.flac;*.opus;*.oga;*.m4a;*.m4b;*.mp4;*.aac;*.wma;*.ape;*.wv;*.mka;*.webm;*.aiff;*.aifc";
     EXPECT_EQ(
         OpenDialogFilter(),
         "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
-        "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
-        "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-        "WAVE - wav|*.wav|Playlists - m3u/m3u8/pls|*.m3u;*.m3u8;*.pls|All files|*.*");
+        "*.aif;" +
+            otherPatterns +
+            "|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|"
+            "*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|"
+            "*.mp3;*.mp2;*.mp1|WAVE - wav|*.wav|Other formats - " +
+            others + "|" + otherPatterns +
+            "|Playlists - m3u/m3u8/pls|*.m3u;*.m3u8;*.pls|All files|*.*");
 }
 
 TEST(Formats, PlaylistsAreKnownInAnyCaseAndAreNoPlayableFiles) {
@@ -60,9 +67,9 @@ TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
 }
 
 TEST(Formats, ExtensionsAreKnownInAnyCaseAndNothingElseIs) {
-    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3"})
+    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3", "flac", "M4A", "opus", "aiff"})
         EXPECT_TRUE(IsPlayableExtension(known)) << known;
-    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3"})
+    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3", "png", "mp4a"})
         EXPECT_FALSE(IsPlayableExtension(unknown)) << unknown;
 }
 
