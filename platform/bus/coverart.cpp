@@ -5,23 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <utility>
 
 namespace bus {
 namespace {
 
-// By the picture's first bytes, then by its MIME type; empty when it is no picture.
-std::string PictureExtension(const std::string& data, const std::string& mime) {
-    auto startsWith = [&data](const char* magic, size_t at = 0) {
-        const size_t size = std::strlen(magic);
-        return data.size() >= at + size && data.compare(at, size, magic) == 0;
-    };
-    if (startsWith("\xFF\xD8\xFF")) return "jpg";
-    if (startsWith("\x89PNG\r\n\x1A\n")) return "png";
-    if (startsWith("GIF87a") || startsWith("GIF89a")) return "gif";
-    if (startsWith("RIFF") && startsWith("WEBP", 8)) return "webp";
-    if (startsWith("BM")) return "bmp";
+// The file extension of a picture's MIME type; empty for a type that names no picture
+// we know. The tags give the type the bytes bear out (bass::PictureMime).
+std::string PictureExtension(const std::string& mime) {
     std::string type = mime;
     std::transform(type.begin(), type.end(), type.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -56,7 +47,7 @@ int CoverRank(const char* name) {
 
 std::string CachedCover(const std::string& coverData, const std::string& coverMime,
                         const std::string& coversFolder) {
-    const std::string extension = PictureExtension(coverData, coverMime);
+    const std::string extension = PictureExtension(coverMime);
     if (coverData.empty() || extension.empty() || coversFolder.empty()) return {};
     gchar* hash = g_compute_checksum_for_data(
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(coverData.data()), coverData.size());

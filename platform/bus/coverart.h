@@ -16,8 +16,8 @@ std::string CoverArtPath(const std::string& trackPath, const std::string& coverD
 // The embedded picture as <SHA-256 of its bytes>.<extension> in coversFolder, made
 // (mode 0700, with its missing parents) when missing. The file is written once, by a
 // temporary file renamed into place, readable by the user alone; later calls for the
-// same bytes find it. Empty for bytes that are no picture (JPEG, PNG, GIF, WebP or BMP,
-// told by their first bytes, else by the MIME type) or a folder that cannot be written.
+// same bytes find it; the extension is the MIME type's (JPEG, PNG, GIF, WebP or BMP).
+// Empty for another type, no bytes, or a folder that cannot be written.
 std::string CachedCover(const std::string& coverData, const std::string& coverMime,
                         const std::string& coversFolder);
 

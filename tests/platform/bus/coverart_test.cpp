@@ -47,7 +47,7 @@ TEST(CoverArt, AnEmbeddedCoverIsWrittenOnceNamedByItsBytesForTheUserAlone) {
     EXPECT_EQ(bus::CachedCover(Jpeg, "image/jpeg", folder), path);
     EXPECT_EQ(cache.Read("veltra/covers/" + Name(path)), "kept");
     // Other bytes, another name; nothing else is left in the folder (no temporary file).
-    const std::string other = bus::CachedCover(Png, "", folder);
+    const std::string other = bus::CachedCover(Png, "image/png", folder);
     EXPECT_NE(other, path);
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -57,34 +57,28 @@ TEST(CoverArt, AnEmbeddedCoverIsWrittenOnceNamedByItsBytesForTheUserAlone) {
     EXPECT_EQ(files, 2u);
 }
 
-TEST(CoverArt, ThePictureKindComesFromItsBytesThenFromItsMimeType) {
+TEST(CoverArt, TheFilesExtensionIsThePicturesTypesAndOtherTypesAreNoCover) {
     TempDir cache;
     struct Case {
-        std::string Data;
         std::string Mime;
         std::string Extension;  // empty: no picture, nothing written
     };
     const Case cases[] = {
-        {Jpeg, "image/png", ".jpg"},  // the bytes win over a wrong type
-        {Png, "", ".png"},
-        {"GIF89a....", "", ".gif"},
-        {std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "", ".webp"},
-        {"BM....", "", ".bmp"},
-        {"unknown bytes", "image/PNG", ".png"},
-        {"unknown bytes", "image/jpg", ".jpg"},
-        {"unknown bytes", "text/plain", ""},
-        {"unknown bytes", "", ""},
-        {"", "image/jpeg", ""},
+        {"image/jpeg", ".jpg"}, {"image/PNG", ".png"},
+        {"image/gif", ".gif"},  {"image/webp", ".webp"},
+        {"image/bmp", ".bmp"},  {"image/jpg", ".jpg"},
+        {"text/plain", ""},     {"", ""},
     };
     for (const Case& c : cases) {
-        const std::string path = bus::CachedCover(c.Data, c.Mime, cache.Path);
+        const std::string path = bus::CachedCover("bytes of " + c.Mime, c.Mime, cache.Path);
         if (c.Extension.empty()) {
-            EXPECT_EQ(path, "") << c.Data;
+            EXPECT_EQ(path, "") << c.Mime;
         } else {
-            ASSERT_GE(path.size(), c.Extension.size()) << c.Data;
-            EXPECT_EQ(path.substr(path.size() - c.Extension.size()), c.Extension) << c.Data;
+            ASSERT_GE(path.size(), c.Extension.size()) << c.Mime;
+            EXPECT_EQ(path.substr(path.size() - c.Extension.size()), c.Extension) << c.Mime;
         }
     }
+    EXPECT_EQ(bus::CachedCover("", "image/jpeg", cache.Path), "") << "no bytes, no picture";
 }
 
 TEST(CoverArt, APictureBesideTheTrackIsFoundByItsNameInAnyCase) {
@@ -123,5 +117,6 @@ TEST(CoverArt, TheEmbeddedCoverGoesIntoTheUsersCacheAndWinsOverTheOneBeside) {
     EXPECT_EQ(embedded.substr(0, home.File("cache/veltra/covers/").size()),
               home.File("cache/veltra/covers/"));
     EXPECT_EQ(bus::CoverArtPath(track, "", ""), album.File("cover.jpg"));
-    EXPECT_EQ(bus::CoverArtPath(track, "not a picture", ""), album.File("cover.jpg"));
+    EXPECT_EQ(bus::CoverArtPath(track, "not a picture", ""), album.File("cover.jpg"))
+        << "bytes the tags gave no picture type";
 }
