@@ -104,6 +104,6 @@ std::string PathFromArgument(const std::string& argument, const std::string& fol
 }
 
 bool IsRemoteUri(const std::string& name) {
-    if (StartsWithNoCase(name, "file://")) return LocalFileUriPath(name).empty();
+    if (StartsWithNoCase(name, "file://")) return PathFromArgument(name, "/") == name;
     return HasUriScheme(name);
 }

@@ -20,6 +20,6 @@ bool FileExists(const std::string& path);
 // those holding %00 are kept as they are and cannot be loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& folder);
 
-// A URI that names no local file: another scheme than file ("http://x/a.mp3"), or
-// another host's file ("file://host/a.mp3").
+// A URI that names no local file: another scheme than file ("http://x/a.mp3"), another
+// host's file ("file://host/a.mp3"), or a file:// URI no file's name can be (%00).
 bool IsRemoteUri(const std::string& name);

@@ -69,6 +69,7 @@ TEST(ArgumentPath, OnlyUrisOfAnotherSchemeOrHostAreRemote) {
         {"file://otherhost/m/x.mp3", true},
         {"file:///m/x.mp3", false},
         {"file://localhost/m/x.mp3", false},
+        {"file:///m/a%00b.mp3", true},  // no file's name holds a NUL
         {"/m/x.mp3", false},
         {"a:b.mp3", false},
         {"C:\\Music\\a.mp3", false},  // a drive letter is no scheme of ours
