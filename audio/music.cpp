@@ -68,15 +68,10 @@ bool LoadMusic(const std::string& path, bool autoPlay) {
     return LoadMusicFrom(false, path.c_str(), 0, path, autoPlay);
 }
 
-bool LoadMusicQuietly(const std::string& path, bool autoPlay) {
-    std::string detail;
-    return LoadMusicQuietly(path, autoPlay, detail);
-}
-
-bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string& detail) {
+bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string* failure) {
     std::string streamReason, moduleReason;
     if (OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason)) return true;
-    detail = LoadFailureDetail(path, streamReason, moduleReason);
+    if (failure) *failure = LoadFailureDetail(path, streamReason, moduleReason);
     return false;
 }
 

@@ -152,6 +152,11 @@ void TDrawMsg::DrawFPS() {
     End2D();
 }
 
+int32_t TDrawMsg::FrameRateLeft() const {
+    constexpr int32_t WidestRate = 5;  // digits
+    return ShowFPS ? ViewWidth - WidestRate * InfoFont.CharWidth - 10 : ViewWidth;
+}
+
 void TDrawMsg::DrawTime() {
     Begin2D();
     std::string text = ClockText(LocalTime());

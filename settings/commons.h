@@ -20,6 +20,8 @@ struct TSettings {
 
     // The figure follows the desktop's sound while no music of ours plays.
     bool Listen = false;
+    // A track's title shows at the top left when it starts.
+    bool ShowTitle = true;
 };
 
 extern TSettings Settings;       // the live settings

@@ -76,7 +76,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (size_t next = 0; next < arguments.size();) {
         const std::string& argument = arguments[next++];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        if (argument.empty()) {
+            line.Error = "an empty name is no file, folder or URI";
+        } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             line.Names.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
@@ -97,10 +99,12 @@ std::string UsageText() {
            "\n"
            "The files, the playable files of each folder (in name order, not its\n"
            "subfolders) and file:// URIs make the play queue, in the order given; the\n"
-           "first one is loaded at once. When a player is already running, they are\n"
-           "handed to it, and without names its window is brought to the front.\n"
+           "first one is loaded at once; a playlist (.m3u, .m3u8, .pls) gives its\n"
+           "tracks. When a player is already running, they are handed to it, and\n"
+           "without names its window is brought to the front. Without names the queue\n"
+           "of the last run comes back, at the track that was playing.\n"
            "\n"
-           "      --listen     start in listening mode (the L key)\n"
+           "      --listen     start in listening mode (the L key), for this run only\n"
            "      --help       display this help and exit\n"
            "      --version    output version information and exit\n"
            "\n"
@@ -119,7 +123,8 @@ std::string UsageText() {
            "      --force        replace FILM if it exists\n"
            "\n"
            "Keys: F1 shows them all. Page Down / Page Up: next / previous track;\n"
-           "Left / Right: 5 seconds back / forward.\n";
+           "Left / Right: 5 seconds back / forward; I: the track's title;\n"
+           "Ctrl+S: shuffle; Ctrl+R: repeat (the whole queue, this track).\n";
 }
 
 std::string VersionText() { return "veltra " VELTRA_VERSION "\n"; }

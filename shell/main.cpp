@@ -3,13 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "audio/listening.h"
 #include "platform/dialogs/gtk_init.h"
+#include "platform/profile/profile.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "settings/settingsfile.h"
 #include "shell/commandline.h"
 #include "shell/instance.h"
+#include "shell/mediacommands.h"
 #include "shell/program.h"
 #include "shell/render.h"
 #include "shell/tracks.h"
@@ -20,10 +21,15 @@ namespace {
 
 TIniPlace IniPlace;
 
-// An installed copy writes into the user's config folder, made when missing.
+// An installed copy writes into the user's config folder, made when missing. Listening
+// turned on by --listen alone is not saved; the queue is.
 void SaveSettings() {
     if (!IniPlace.MakeFolder.empty()) MakePrivateFolder(IniPlace.MakeFolder);
+    const bool listening = Settings.Listen;
+    Settings.Listen = ListenToSave();
     WriteSettings();
+    Settings.Listen = listening;
+    SaveQueue(IniPlace.QueueFolder);
 }
 
 // The display went away: nothing can be drawn or freed any more, but the speakers,
@@ -87,9 +93,14 @@ int main(int argc, char** argv) {
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
-    if (commandLine.Listen) SetListening(true);
+    // An installed copy's first run, with no settings anywhere, plays the demo tune.
+    if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
+    if (commandLine.Listen) ListenForThisRun();
+    QueueFileName = IniPlace.QueueFile;
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
     IniFileName = IniPlace.WriteTo;
+    // What a write killed before its end left beside the file.
+    profile::RemoveStaleTemporaries(IniFileName);
     // The settings are written on every exit; a failed start-up shows in the status.
     const bool ran = RunProgram();
     SaveSettings();

@@ -3,6 +3,7 @@
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
@@ -13,6 +14,7 @@ TVeltra* Figure = nullptr;
 TPanelNavigate* PanelNavigate = nullptr;
 TPanelHelp* PanelHelp = nullptr;
 TStars* Stars = nullptr;
+TTitleMsg* TitleMsg = nullptr;
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();
@@ -28,6 +30,7 @@ void CreateObjects() {
     PanelHelp->Top = 10;
 
     Stars = new TStars();
+    TitleMsg = new TTitleMsg();
     ApplyShownSettings(Settings);
 }
 
@@ -42,4 +45,6 @@ void FreeObjects() {
     PanelHelp = nullptr;
     delete Stars;
     Stars = nullptr;
+    delete TitleMsg;
+    TitleMsg = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
@@ -22,6 +23,7 @@
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/nowplaying.h"
 #include "shell/objects.h"
 #include "shell/tracks.h"
 #include "shell/windowproc.h"
@@ -81,6 +83,7 @@ void DrawPicture() {
 
 void DrawOverlays() {
     DrawMsg->Draw();
+    TitleMsg->Draw(DrawMsg->FrameRateLeft());
     PanelHelp->Draw();
     // Centred on the bottom edge; the panel's rectangles follow the window's size.
     PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
@@ -116,6 +119,7 @@ bool RunFrame() {
     UpdateFrameRate(GetTickCount());
     PlayState = GetPlayState();
     FollowTrackEnd(before);
+    FollowNowPlaying();
     SampleSpectrum();
     // Listening: with no music of our own playing, the desktop's sound drives the figure.
     if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
@@ -148,6 +152,7 @@ bool StartAudio(int device, HWND window, uint32_t flags) {
 
 void StopAudio() {
     if (!AudioStarted) return;
+    SettleQueue();
     EndListening();
     RestoreSpeakerMute();
     BASS_Stop();

@@ -116,7 +116,7 @@ bool StartFilmMusic(const std::string& music, video::Container container, int& r
             detail = "the audio library could not start";
             return false;
         }
-        if (!LoadMusicQuietly(music, false, detail)) {
+        if (!LoadMusicQuietly(music, false, &detail)) {
             BASS_Free();
             return false;
         }

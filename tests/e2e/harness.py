@@ -882,6 +882,11 @@ class Session:
         finally:
             xlib.XCloseDisplay(display)
 
+    def region_watch(self, geometry):
+        """A RegionWatch of the screen rectangle: pictures of it taken in milliseconds, for what
+        lasts only some frames."""
+        return RegionWatch(self.env["DISPLAY"], geometry)
+
     def set_screen_saver_delay(self, seconds):
         """The X server starts its screen saver after this many seconds without input."""
         import ctypes
@@ -938,6 +943,76 @@ class Session:
         process.signal_group(signal.SIGKILL)
         process.popen.wait(timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
         self.processes.remove(process)
+
+
+class RegionWatch:
+    """One rectangle of the screen read straight from the X server (XGetImage) over a connection
+    kept open, so that a picture takes milliseconds rather than a screenshot's tenth of a second.
+    Use it as a context manager; grab() gives the rectangle as an Image."""
+
+    def __init__(self, display_name, geometry):
+        import ctypes
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                        ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+        self.ctypes = ctypes
+        self.geometry = geometry
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XGetImage.restype = ctypes.POINTER(XImage)
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xlib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.xlib = xlib
+        self.display = xlib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise AssertionError("the test display could not be opened")
+        self.root = xlib.XDefaultRootWindow(self.display)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+        return False
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
+
+    def grab(self):
+        g = self.geometry
+        z_pixmap, all_planes = 2, 0xFFFFFFFF
+        image = self.xlib.XGetImage(self.display, self.root, g.x, g.y, g.width, g.height,
+                                    all_planes, z_pixmap)
+        if not image:
+            raise AssertionError(f"the screen rectangle {g} could not be read")
+        try:
+            header = image.contents
+            if header.bits_per_pixel != 32 or header.byte_order != 0:
+                raise AssertionError("the display is not 32-bit little-endian as Xvfb's is")
+            data = self.ctypes.string_at(header.data, header.bytes_per_line * g.height)
+        finally:
+            self.xlib.XDestroyImage(image)
+        pixels = bytearray(g.width * g.height * 3)
+        for y in range(g.height):
+            row = data[y * header.bytes_per_line:y * header.bytes_per_line + g.width * 4]
+            out = y * g.width * 3
+            pixels[out:out + g.width * 3:3] = row[2::4]  # B, G, R, unused in memory
+            pixels[out + 1:out + g.width * 3:3] = row[1::4]
+            pixels[out + 2:out + g.width * 3:3] = row[0::4]
+        return Image(g.width, g.height, bytes(pixels))
 
 
 def _set_vnc_screen_layout(path, width, height, monitors, wait):
@@ -1092,6 +1167,61 @@ def frames_wav(frames):
         w.setframerate(RATE)
         w.writeframes(frames.tobytes())
     return out.getvalue()
+
+
+def read_line(process, timeout=30):
+    """The next line a helper process of the session prints (its stdout a pipe), waiting at
+    most timeout seconds."""
+    stream = process.popen.stdout
+    line = b""
+    deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([stream], [], [], max(left, 0))
+        if not ready:
+            raise Timeout(f"no line from {' '.join(process.popen.args[:2])} within {timeout} s")
+        chunk = os.read(stream.fileno(), 1)
+        if not chunk:
+            break
+        line += chunk
+    return line.decode().strip()
+
+
+def drop_uris(session, window, uris):
+    """Drags the URIs from a file manager's window (dragsource.py) onto the middle of the
+    window and lets go once the window has answered that it takes them, as a person does;
+    returns when the window has taken the drop."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = session._spawn(["/usr/bin/python3", os.path.join(here, "dragsource.py"),
+                             "drag source", *uris], stdout=subprocess.PIPE)
+    try:
+        if read_line(source) != "ready":
+            raise AssertionError("the drag source did not start")
+        found = wait_until("the drag source window", lambda: _tool(
+            ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"], session.env,
+            check=False).split(), 30)
+        source_window = int(found[0])
+        _tool(["xdotool", "windowmove", "--sync", str(source_window), "0", "0"], session.env)
+        start = session.client_geometry(source_window)
+        target = session.client_geometry(window)
+        sx, sy = (int(v) for v in start.centre)
+        tx, ty = (int(v) for v in target.centre)
+        _tool(["xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1"],
+              session.env)
+        # A drag begins once the pointer has moved a few pixels with the button held.
+        for step in range(1, 21):
+            x = sx + (tx - sx) * step // 20
+            y = sy + (ty - sy) * step // 20
+            _tool(["xdotool", "mousemove", "--sync", str(x), str(y)], session.env)
+        _tool(["xdotool", "mousemove", "--sync", str(tx + 2), str(ty + 2)], session.env)
+        # The button is let go once the window has answered that it takes the drop.
+        if read_line(source, timeout=20) != "accepted":
+            raise AssertionError("the window did not accept the drag")
+        _tool(["xdotool", "mouseup", "1"], session.env)
+        if read_line(source) != "sent":
+            raise AssertionError("the window did not take the dropped data")
+    finally:
+        source.popen.stdout.close()
 
 
 def wait_for_drawing(session, run, window, width, height):
