@@ -1,5 +1,6 @@
 #include "shell/filmpicture.h"
 
+#include "overlay/titlemsg.h"
 #include "platform/offscreen/offscreen.h"
 #include "resources/textures.h"
 #include "shell/frame.h"
@@ -49,4 +50,7 @@ void TFilmPicture::ReadLater(int64_t k, uint8_t* rgba, std::function<void()> don
 
 void TFilmPicture::WaitForReads() const { Surface->WaitForReads(); }
 
-void DrawFilmOverlays() {}
+void DrawFilmOverlays() {
+    // No frame rate stands at the top right of a film: the title may reach the edge.
+    TitleMsg->Draw(ScreenWidth);
+}

@@ -39,7 +39,7 @@ private:
     bool ObjectsMade = false;
 };
 
-// The overlays a film shows over the picture: none of the window's (frame rate, clock,
-// help text, panels). The title of what is playing, where the player shows one, is drawn
-// from here.
+// The overlays a film shows over the picture: the title of the track as it starts (where
+// the settings show it), none of the window's others (frame rate, clock, help text,
+// panels).
 void DrawFilmOverlays();

@@ -15,6 +15,7 @@
 #include "settings/commons.h"
 #include "shell/filmpicture.h"
 #include "shell/filmprogress.h"
+#include "shell/nowplaying.h"
 #include "shell/program.h"
 #include "utils/clock.h"
 #include "utils/console.h"
@@ -156,6 +157,7 @@ public:
         film.SendSound(Sound.data(), Sound.size() / 2);
         Done = end;
         PlayState = GetPlayState();
+        FollowNowPlaying();
         SampleSpectrum();
     }
 
@@ -308,6 +310,8 @@ int RenderFilm(const TRenderRequest& request) {
 
     int rate = 0;
     std::string detail;
+    // The track's title comes from the file the settings name, as in the window.
+    Settings.FileName = request.Music;
     if (!StartFilmMusic(request.Music, container, rate, detail)) {
         Say(nullptr, detail);
         return RenderFailed;

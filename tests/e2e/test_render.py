@@ -200,9 +200,33 @@ class Repeatable(unittest.TestCase):
             self.assertNotEqual(frame_hashes(out)[0], hashes[0][0])
 
 
-# The settings that leave the figure alone on black: points, no trace, one colour, no stars.
-FIGURE_ALONE = "[Common]\nShow Stars=0\n[Shape]\nMode=0\nRandom Color=0\nTrace=0\n"
+# The settings that leave the figure alone on black: points, no trace, one colour, no stars,
+# no title.
+FIGURE_ALONE = ("[Common]\nShow Stars=0\n[Shape]\nMode=0\nRandom Color=0\nTrace=0\n"
+                "[Desktop]\nShow Title=0\n")
 BEATS_PER_MINUTE = 120
+
+
+class Title(unittest.TestCase):
+    def test_the_tracks_title_shows_as_it_starts_unless_turned_off(self):
+        films = {}
+        with harness.Headless(ini="[Desktop]\nShow Title=1\n") as shown, \
+                harness.Headless(ini="[Desktop]\nShow Title=0\n") as hidden:
+            for name, headless in (("shown", shown), ("hidden", hidden)):
+                out = headless.path("title.mkv")
+                result = headless.run(*render_args(out, harness.DEMO, "--crf", "0", length=3))
+                self.assertEqual(result.status, 0, result)
+                films[name] = grey_frames(out, WIDTH, HEIGHT, sigma=0.5)
+        shown, hidden = films["shown"], films["hidden"]
+        # Frame 0 is drawn before the music plays; the title fades in from then on.
+        self.assertEqual(shown[0], hidden[0])
+        # Two seconds in, the title stands at the top left, the rest is the same picture.
+        apart = [i for i, (a, b) in enumerate(zip(shown[60], hidden[60])) if abs(a - b) > 8]
+        self.assertGreater(len(apart), 100, "the title is there")
+        rows = [i // WIDTH for i in apart]
+        columns = [i % WIDTH for i in apart]
+        self.assertLess(max(rows), HEIGHT // 6, "only the top rows differ")
+        self.assertLess(max(columns), WIDTH // 2, "only the left half differs")
 
 
 class Kicks(unittest.TestCase):
