@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -307,6 +308,9 @@ int RenderFilm(const TRenderRequest& request) {
         return RenderFailed;
     }
     window::InstallSignalHandlers();
+    // Standard error read through a pipe whose reader goes away (a closed terminal, `| head`)
+    // must not end the render halfway with the film unfinished: the lines are lost instead.
+    std::signal(SIGPIPE, SIG_IGN);
 
     int rate = 0;
     std::string detail;

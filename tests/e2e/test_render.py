@@ -370,6 +370,21 @@ class NothingHalfWritten(unittest.TestCase):
             self.assertIn("interrupted", text)
             self.assertEqual(sorted(os.listdir(headless.root)), ["app", "home", "stderr"])
 
+    def test_a_standard_error_nobody_reads_does_not_end_the_render(self):
+        with harness.Headless() as headless:
+            out = headless.path("film.mkv")
+            reader, writer = os.pipe()
+            os.close(reader)  # every line written to standard error now fails
+            with os.fdopen(writer, "wb") as stderr:
+                process = headless.start(*render_args(out, length=2), stderr=stderr)
+            try:
+                self.assertTrue(process.wait_exited(120 * harness.TIMEOUT_SCALE))
+                status = process.popen.wait()
+            finally:
+                process.reap()
+            self.assertEqual(status, 0)
+            self.assertEqual(int(probe(out)[0]["video"]["nb_read_frames"]), 2 * FPS)
+
     def test_a_full_disk_is_reported_and_leaves_no_file(self):
         with harness.Headless() as headless:
             folder = headless.path("small")
