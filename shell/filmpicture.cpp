@@ -22,8 +22,13 @@ bool TFilmPicture::Open(int width, int height, uint64_t seed, std::string& reaso
     if (!Surface) return false;
     WindowHandle = 0;
     DeviceContext = Surface->DeviceContext();
-    ResizeScene(width, height);
-    if (!InitOpenGL()) {
+    // The window's projection and fixed state in each picture's context; the textures,
+    // shared, once.
+    Surface->SetUpEachContext([width, height] {
+        ResizeScene(width, height);
+        SetFixedState();
+    });
+    if (!InitTextures()) {
         reason = "the textures could not be made";
         return false;
     }

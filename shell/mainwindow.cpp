@@ -129,6 +129,11 @@ void ResizeScene(int32_t width, int32_t height) {
 }
 
 bool InitOpenGL() {
+    SetFixedState();
+    return InitTextures();
+}
+
+void SetFixedState() {
     glShadeModel(GL_SMOOTH);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
@@ -136,5 +141,4 @@ bool InitOpenGL() {
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_COLOR_MATERIAL);
-    return InitTextures();
 }

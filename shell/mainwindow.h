@@ -19,4 +19,7 @@ bool CreateMainWindow(void (*beforeFailureBox)() = nullptr);
 // Undoes CreateMainWindow step by step; safe on a half-created window.
 void DestroyMainWindow();
 void ResizeScene(int32_t width, int32_t height);
+// The fixed state, then the textures; false when they cannot be made.
 bool InitOpenGL();
+// The fixed state alone, for a further context that shares the first one's textures.
+void SetFixedState();

@@ -171,19 +171,31 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& rea
                  " pixels a side";
         return nullptr;
     }
-    // Each picture has a depth buffer of its own, so clearing one waits for nothing
-    // the other is still being drawn with.
+    // Each picture has a depth buffer and a drawing context of its own: the renderer's
+    // threads belong to a context, so each picture's drawing is finished by its own while
+    // the next is drawn, and clearing one waits for nothing the other is drawn with.
     surface->pictures_.resize(static_cast<size_t>(pictures));
     surface->readsOf_.assign(static_cast<size_t>(pictures), 0);
-    for (Picture& picture : surface->pictures_)
+    for (Picture& picture : surface->pictures_) {
+        picture.Context = &picture == &surface->pictures_.front()
+                              ? surface->context_
+                              : MakeContext(surface->display_, reason, surface->context_);
+        if (picture.Context == EGL_NO_CONTEXT ||
+            !eglMakeCurrent(surface->display_, EGL_NO_SURFACE, EGL_NO_SURFACE, picture.Context)) {
+            if (reason.empty()) reason = "a further offscreen context could not be made";
+            return nullptr;
+        }
         if (!surface->MakeFramebuffer(picture, reason)) return nullptr;
+        glViewport(0, 0, width, height);
+    }
     if (!surface->MakeReadingFramebuffers(reason)) return nullptr;
     surface->DrawInto(0);
-    glViewport(0, 0, width, height);
     surface->dc_ = NewDeviceContext();
     return surface;
 }
 
+// Framebuffers are a context's own, renderbuffers are shared: the picture's context is
+// current, and the first picture's makes the renderbuffers.
 bool Surface::MakeFramebuffer(Picture& picture, std::string& reason) {
     Calls.GenFramebuffers(1, &picture.Framebuffer);
     Calls.BindFramebuffer(GL_FRAMEBUFFER, picture.Framebuffer);
@@ -228,20 +240,16 @@ bool Surface::MakeReadingFramebuffers(std::string& reason) {
                    Calls.CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     if (!complete) reason = "the OpenGL driver cannot read a framebuffer from a second context";
+    drawing_ = 0;
     return MakeCurrent() && complete;
 }
 
-void Surface::EndDrawing() {
-    {
-        // A read still to come waits on the picture's last sync object: it stays till then.
-        std::unique_lock<std::mutex> guard(readLock_);
-        readChanged_.wait(guard, [&] { return readsOf_[static_cast<size_t>(drawing_)] == 0; });
-    }
-    Picture& drawn = pictures_[static_cast<size_t>(drawing_)];
-    if (drawn.Drawn) Calls.DeleteSync(static_cast<GLsync>(drawn.Drawn));
-    drawn.Drawn = Calls.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+void* Surface::EndDrawing() {
+    GLsync drawn = Calls.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    pictures_[static_cast<size_t>(drawing_)].Fences.push_back(drawn);
     // What was drawn goes to the renderer's threads now, not when it is read.
     glFlush();
+    return drawn;
 }
 
 void Surface::DrawInto(int picture) {
@@ -253,7 +261,25 @@ void Surface::DrawInto(int picture) {
         readChanged_.wait(guard, [&] { return readsOf_[static_cast<size_t>(picture)] == 0; });
     }
     drawing_ = picture;
-    Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(picture)].Framebuffer);
+    MakeCurrent();
+    // No read is waiting on the picture's sync objects any more.
+    Picture& next = pictures_[static_cast<size_t>(picture)];
+    for (void* fence : next.Fences) Calls.DeleteSync(static_cast<GLsync>(fence));
+    next.Fences.clear();
+    Calls.BindFramebuffer(GL_FRAMEBUFFER, next.Framebuffer);
+}
+
+void Surface::SetUpEachContext(const std::function<void()>& setUp) {
+    const int drawing = drawing_;
+    for (int i = 0; i < Pictures(); ++i) {
+        drawing_ = i;
+        MakeCurrent();
+        Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(i)].Framebuffer);
+        setUp();
+    }
+    drawing_ = drawing;
+    MakeCurrent();
+    Calls.BindFramebuffer(GL_FRAMEBUFFER, pictures_[static_cast<size_t>(drawing)].Framebuffer);
 }
 
 Surface::~Surface() {
@@ -263,24 +289,29 @@ Surface::~Surface() {
         for (Picture& picture : pictures_)
             if (picture.Reading != 0) Calls.DeleteFramebuffers(1, &picture.Reading);
     }
-    if (context_ != nullptr && MakeCurrent()) {
+    for (Picture& picture : pictures_) {
+        if (picture.Context == nullptr ||
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, picture.Context) != EGL_TRUE)
+            continue;
         Calls.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        for (Picture& picture : pictures_) {
-            if (picture.Drawn) Calls.DeleteSync(static_cast<GLsync>(picture.Drawn));
-            if (picture.Framebuffer != 0) Calls.DeleteFramebuffers(1, &picture.Framebuffer);
-            if (picture.Colour != 0) Calls.DeleteRenderbuffers(1, &picture.Colour);
-            if (picture.Depth != 0) Calls.DeleteRenderbuffers(1, &picture.Depth);
-        }
+        for (void* fence : picture.Fences) Calls.DeleteSync(static_cast<GLsync>(fence));
+        if (picture.Framebuffer != 0) Calls.DeleteFramebuffers(1, &picture.Framebuffer);
+        if (picture.Colour != 0) Calls.DeleteRenderbuffers(1, &picture.Colour);
+        if (picture.Depth != 0) Calls.DeleteRenderbuffers(1, &picture.Depth);
     }
     if (display_ != nullptr) {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (reader_ != nullptr) eglDestroyContext(display_, reader_);
+        for (Picture& picture : pictures_)
+            if (picture.Context != nullptr && picture.Context != context_)
+                eglDestroyContext(display_, picture.Context);
         if (context_ != nullptr) eglDestroyContext(display_, context_);
     }
 }
 
 bool Surface::MakeCurrent() {
-    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    void* context = pictures_.empty() ? context_ : pictures_[static_cast<size_t>(drawing_)].Context;
+    return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
 }
 
 void Surface::ReadPixels(int picture, uint8_t* rgba) {
@@ -290,13 +321,17 @@ void Surface::ReadPixels(int picture, uint8_t* rgba) {
 
 void Surface::ReadPixelsLater(int picture, uint8_t* rgba, std::function<void()> done) {
     if (picture < 0 || picture >= Pictures()) return;
-    if (picture == drawing_) EndDrawing();
+    // The read waits for all that was drawn into the picture: so far, when it is the one being
+    // drawn, else up to when the drawing moved on from it.
+    Picture& read = pictures_[static_cast<size_t>(picture)];
+    void* drawn = picture == drawing_   ? EndDrawing()
+                  : read.Fences.empty() ? nullptr
+                                        : read.Fences.back();
     // The reading context is current on that thread for as long as the surface lives.
     if (!readingThread_.joinable()) readingThread_ = std::thread(&Surface::ReadLoop, this);
     std::lock_guard<std::mutex> guard(readLock_);
     ++readsOf_[static_cast<size_t>(picture)];
-    reads_.push_back(
-        {picture, pictures_[static_cast<size_t>(picture)].Drawn, rgba, std::move(done)});
+    reads_.push_back({picture, drawn, rgba, std::move(done)});
     readChanged_.notify_all();
 }
 

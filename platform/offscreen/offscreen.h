@@ -40,11 +40,16 @@ public:
     int Height() const { return height_; }
     // The surface's device context: a value no window and no other surface has had.
     HDC DeviceContext() const { return dc_; }
-    // Makes the context current on the calling thread (it draws on one thread at a time).
+    // Makes the context of the picture being drawn current on the calling thread (it draws
+    // on one thread at a time).
     bool MakeCurrent();
+    // Each picture is drawn in a context of its own, all sharing their textures, lists and
+    // buffers but not their state: setUp runs once with each one current, for the state
+    // every picture is to be drawn with.
+    void SetUpEachContext(const std::function<void()>& setUp);
     int Pictures() const { return static_cast<int>(pictures_.size()); }
-    // Draws into picture number picture from now on; the renderer starts on what was drawn
-    // into the one before.
+    // Draws into picture number picture from now on, in its context; the renderer starts
+    // on what was drawn into the one before.
     void DrawInto(int picture);
     // Waits until the drawing of the picture is done and copies it into rgba: Width x
     // Height x 4 bytes, red first, the bottom row first as OpenGL keeps them. Drawing
@@ -65,15 +70,18 @@ private:
         uint32_t Reading = 0;      // of the reading context, on the same renderbuffers
         uint32_t Colour = 0;       // renderbuffers
         uint32_t Depth = 0;
-        void* Drawn = nullptr;  // GLsync: the drawing into it is done
+        // GLsync each: the drawing into it up to a point is done. Made when a read asks and
+        // when the drawing moves on; let go when it is drawn into again, all reads done.
+        std::vector<void*> Fences;
+        void* Context = nullptr;  // EGLContext it is drawn in, sharing the first one's objects
     };
 
     Surface() = default;
     bool MakeFramebuffer(Picture& picture, std::string& reason);
     bool MakeReadingFramebuffers(std::string& reason);
     // Marks the end of the drawing so far into the picture being drawn, and starts the
-    // renderer on it.
-    void EndDrawing();
+    // renderer on it: the GLsync that tells when it is done.
+    void* EndDrawing();
     struct Read {
         int Picture = 0;
         void* Drawn = nullptr;  // GLsync

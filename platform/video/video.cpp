@@ -244,14 +244,19 @@ public:
         return true;
     }
 
-    std::string Error;
+    std::string FirstError() {
+        std::lock_guard<std::mutex> guard(errorLock_);
+        return Error;
+    }
 
 private:
+    std::string Error;  // the first failure
     bool Refuse(std::string& reason, const std::string& why) {
         reason = why;
         return false;
     }
     bool Fail(const std::string& why) {
+        std::lock_guard<std::mutex> guard(errorLock_);
         if (Error.empty()) Error = why;
         return false;
     }
@@ -311,10 +316,10 @@ private:
         av_opt_set_int(scaler, "dstw", c->width, 0);
         av_opt_set_int(scaler, "dsth", c->height, 0);
         av_opt_set_int(scaler, "dst_format", c->pix_fmt, 0);
-        // In slices on as many threads as there are cores: one thread alone takes longer
-        // over a large picture than drawing it does.
+        // In slices on four threads: one alone takes longer over a large picture than
+        // drawing it does, and more spend their time being woken.
         av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-        av_opt_set_int(scaler, "threads", 0, 0);
+        av_opt_set_int(scaler, "threads", 4, 0);
         scaler_.reset(scaler);
         if (sws_init_context(scaler, nullptr, nullptr) < 0)
             return Refuse(reason, "libswscale cannot convert the pictures");
@@ -325,7 +330,7 @@ private:
         source_->width = c->width;
         source_->height = c->height;
         source_->color_range = AVCOL_RANGE_JPEG;
-        packet_.reset(av_packet_alloc());
+        picturePacket_.reset(av_packet_alloc());
         return true;
     }
 
@@ -361,6 +366,7 @@ private:
         soundFrameSize_ = c->frame_size > 0 ? c->frame_size : 4096;
         fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, soundFrameSize_ * 4));
         sound_.reset(av_frame_alloc());
+        soundPacket_.reset(av_packet_alloc());
         return true;
     }
 
@@ -395,19 +401,22 @@ private:
         return Encode(soundCodec_.get(), soundStream_, f);
     }
 
-    // Sends one frame (nullptr: the end) and writes every packet that comes out.
+    // Sends one frame (nullptr: the end) and writes every packet that comes out. The
+    // pictures and the sound are encoded on threads of their own; they meet in the muxer.
     bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+        AVPacket* packet = codec == pictureCodec_.get() ? picturePacket_.get() : soundPacket_.get();
         int error = avcodec_send_frame(codec, frame);
         if (error < 0) return Fail(ErrorText(error));
         for (;;) {
-            error = avcodec_receive_packet(codec, packet_.get());
+            error = avcodec_receive_packet(codec, packet);
             if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return true;
             if (error < 0) return Fail(ErrorText(error));
             // A picture lasts one frame; the MP4 muxer ends the track's edit list by it.
-            if (packet_->duration == 0 && codec == pictureCodec_.get()) packet_->duration = 1;
-            av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
-            packet_->stream_index = stream->index;
-            error = av_interleaved_write_frame(muxer_, packet_.get());
+            if (packet->duration == 0 && codec == pictureCodec_.get()) packet->duration = 1;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            std::lock_guard<std::mutex> guard(muxLock_);
+            error = av_interleaved_write_frame(muxer_, packet);
             if (error < 0) return Fail(ErrorText(error));
         }
     }
@@ -421,7 +430,10 @@ private:
     FramePtr source_;  // the picture as OpenGL gave it, in the slot it was read into
     FramePtr picture_;
     FramePtr sound_;
-    PacketPtr packet_;
+    PacketPtr picturePacket_;
+    PacketPtr soundPacket_;
+    std::mutex muxLock_;
+    std::mutex errorLock_;
     std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler_;
     std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
@@ -474,7 +486,10 @@ std::unique_ptr<Film> Film::Create(const std::string& path, Container container,
     film->pictureBytes_ = static_cast<size_t>(format.Width) * format.Height * 4;
     film->slots_.assign(PictureSlots, std::vector<uint8_t>(film->pictureBytes_));
     film->slotBusy_.assign(PictureSlots, false);
-    film->thread_ = std::thread(&Film::EncodeLoop, film.get());
+    Film* self = film.get();
+    film->thread_ = std::thread([self] { self->EncodeLoop(self->queue_, "veltra-encoder"); });
+    film->soundThread_ =
+        std::thread([self] { self->EncodeLoop(self->soundQueue_, "veltra-sound"); });
     return film;
 }
 
@@ -513,7 +528,7 @@ void Film::SendSound(const float* frames, size_t count) {
     Item item;
     item.Sound.assign(frames, frames + 2 * count);
     std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(std::move(item));
+    soundQueue_.push_back(std::move(item));
     changed_.notify_all();
 }
 
@@ -522,21 +537,22 @@ std::string Film::Failure() const {
     return failure_;
 }
 
-void Film::Fail(const std::string& reason) {
+void Film::NoteFailure() {
+    const std::string why = encoder_->FirstError();
     std::lock_guard<std::mutex> guard(lock_);
-    if (failure_.empty()) failure_ = reason.empty() ? "the encoder failed" : reason;
+    if (failure_.empty()) failure_ = why.empty() ? "the encoder failed" : why;
     changed_.notify_all();
 }
 
-void Film::EncodeLoop() {
-    pthread_setname_np(pthread_self(), "veltra-encoder");
+void Film::EncodeLoop(std::deque<Item>& queue, const char* name) {
+    pthread_setname_np(pthread_self(), name);
     for (;;) {
         Item item;
         {
             std::unique_lock<std::mutex> guard(lock_);
-            changed_.wait(guard, [this] { return !queue_.empty(); });
-            item = std::move(queue_.front());
-            queue_.pop_front();
+            changed_.wait(guard, [&queue] { return !queue.empty(); });
+            item = std::move(queue.front());
+            queue.pop_front();
         }
         if (item.End) return;
         // After a failure nothing more is encoded: the film cannot be finished.
@@ -550,20 +566,21 @@ void Film::EncodeLoop() {
         } else if (!failed) {
             ok = encoder_->Sound(item.Sound.data(), item.Sound.size() / 2);
         }
-        if (!ok) Fail(encoder_->Error);
+        if (!ok) NoteFailure();
     }
 }
 
 void Film::StopEncoder() {
-    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> guard(lock_);
         Item end;
         end.End = true;
-        queue_.push_back(std::move(end));
+        queue_.push_back(end);
+        soundQueue_.push_back(end);
         changed_.notify_all();
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
+    if (soundThread_.joinable()) soundThread_.join();
 }
 
 bool Film::Finish(bool replace, std::string& reason) {
@@ -571,7 +588,7 @@ bool Film::Finish(bool replace, std::string& reason) {
     reason = Failure();
     if (!reason.empty()) return false;
     if (!encoder_->End()) {
-        reason = encoder_->Error;
+        reason = encoder_->FirstError();
         return false;
     }
     encoder_.reset();

@@ -1,9 +1,9 @@
 // Films written with FFmpeg's libraries: pictures as OpenGL reads them (RGBA, the bottom
 // row first) turned into YUV 4:2:0 by libswscale and encoded by libavcodec (H.264 with
 // libx264, VP9 with libvpx), the sound (AAC, FLAC or Opus) beside them, in an MP4,
-// Matroska or WebM file by libavformat. Encoding runs on a thread of its own, so the next
-// picture is drawn while the last one is encoded. The film is written under a temporary
-// name beside the one asked for and takes that name only once it is complete.
+// Matroska or WebM file by libavformat. The pictures and the sound are encoded on threads of
+// their own, so the next picture is drawn while the last one is encoded. The film is written
+// under a temporary name beside the one asked for and takes that name only once complete.
 #pragma once
 
 #include <condition_variable>
@@ -81,15 +81,17 @@ public:
 
 private:
     Film() = default;
-    void EncodeLoop();
-    void Fail(const std::string& reason);
-    void StopEncoder();
-
     struct Item {
         int Picture = -1;          // the slot of a picture, or -1 for sound
         std::vector<float> Sound;  // stereo frames
         bool End = false;          // nothing follows
     };
+    // Encodes what comes through the queue until its end: the pictures on one thread, the
+    // sound on another.
+    void EncodeLoop(std::deque<Item>& queue, const char* name);
+    // Takes the encoder's first failure as the film's.
+    void NoteFailure();
+    void StopEncoder();
 
     std::string path_;
     std::string temporary_;
@@ -101,9 +103,11 @@ private:
     std::condition_variable changed_;
     std::vector<std::vector<uint8_t>> slots_;
     std::vector<bool> slotBusy_;
-    std::deque<Item> queue_;
+    std::deque<Item> queue_;       // pictures
+    std::deque<Item> soundQueue_;  // sound
     std::string failure_;
     std::thread thread_;
+    std::thread soundThread_;
 };
 
 }  // namespace video
