@@ -215,6 +215,30 @@ TEST_F(Offscreen, LaterReadsComeInTheOrderAskedWhileTheDrawingGoesOn) {
             << frame;
 }
 
+TEST_F(Offscreen, EachPicturesContextKeepsTheStateItWasSetUpWith) {
+    std::string reason;
+    auto surface = offscreen::Surface::Create(8, 8, reason, 3);
+    ASSERT_TRUE(surface) << reason;
+    int runs = 0;
+    surface->SetUpEachContext([&runs] {
+        ++runs;
+        glClearColor(0, 1, 0, 1);
+    });
+    EXPECT_EQ(runs, 3);
+    // A state set while one picture is drawn stays in that picture's context.
+    surface->DrawInto(1);
+    glClearColor(1, 0, 0, 1);
+    std::vector<uint8_t> picture(8 * 8 * 4);
+    const uint8_t expectedRed[3] = {0, 255, 0};
+    for (int i = 0; i < 3; ++i) {
+        surface->DrawInto(i);
+        glClear(GL_COLOR_BUFFER_BIT);
+        surface->ReadPixels(i, picture.data());
+        EXPECT_EQ(PixelAt(picture, 8, 2, 2).R, expectedRed[i]) << i;
+        EXPECT_EQ(PixelAt(picture, 8, 2, 2).G, 255 - expectedRed[i]) << i;
+    }
+}
+
 TEST_F(Offscreen, RefusesSizesItCannotDrawWithAReason) {
     const struct {
         int Width, Height;
