@@ -11,6 +11,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/window/window.h"
+
 namespace {
 
 constexpr int32_t MinimumSize = 6;
@@ -266,6 +268,8 @@ void DrawTextBitmap(const TTextBitmap& composed) {
 
 }  // namespace
 
+int32_t Scaled(int32_t pixels) { return pixels * window::DisplayScale(); }
+
 int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator) {
     if (denominator == 0) return -1;
     int64_t product = static_cast<int64_t>(number) * numerator;
@@ -281,18 +285,29 @@ bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool
     ForgetFont(font.ListBase);  // a deleted font's names can come back
     // A negative height asks for the character height without internal leading.
     const int32_t height = -MulDiv(size, fonts::LogPixelsY, 72);
-    auto built = fonts::Font::Create(height, bold ? fonts::FwBold : fonts::FwNormal, faceName);
+    const int32_t weight = bold ? fonts::FwBold : fonts::FwNormal;
+    auto built = fonts::Font::Create(height, weight, faceName);
     if (!built) return false;
+    // A scaled screen lays text out as a 96-dpi one does, every length times the scale,
+    // with glyphs drawn at that many times the height rather than enlarged.
+    const int32_t scale = Scaled(1);
+    auto drawn = scale == 1 ? nullptr : fonts::Font::Create(height * scale, weight, faceName);
+    if (scale != 1 && !drawn) return false;
 
     const fonts::TextMetrics& metrics = built->Metrics();
     font.CharWidth = metrics.AveCharWidth + 1;
     // Proportional faces are laid out by the mean width of the Latin letters.
     if (faceName != FixedPitchFace) font.CharWidth = built->TextWidth(Alphabet) / AlphabetLength;
-    font.CharHeight = metrics.Height;
+    font.CharWidth *= scale;
+    font.CharHeight = metrics.Height * scale;
     if (font.ListBase == 0) return false;
     TFontText kept;
     kept.DC = DeviceContext;
-    const bool rendered = built->RenderGlyphs(0, GlyphCount, kept.Glyphs);
+    const bool rendered = (drawn ? *drawn : *built).RenderGlyphs(0, GlyphCount, kept.Glyphs);
+    if (drawn) {
+        for (uint32_t code = 0; code < kept.Glyphs.size(); ++code)
+            kept.Glyphs[code].Advance = built->Advance(static_cast<uint8_t>(code)) * scale;
+    }
     fonts::CompileBitmapLists(kept.Glyphs, font.ListBase);
     ForgetFontsOfOtherContexts();
     FontTexts()[font.ListBase] = std::move(kept);
@@ -535,5 +550,5 @@ int32_t TextAdvance(uint32_t listBase, const std::string& text) {
 
 int32_t DefaultFontTextWidth(const std::string& text) {
     const fonts::Font* font = fonts::DefaultFont();
-    return font ? font->TextWidth(text) : 0;
+    return font ? Scaled(font->TextWidth(text)) : 0;
 }

@@ -27,3 +27,6 @@ public:
 };
 
 constexpr int32_t VolumeFadeDelay = 100;  // frames drawn opaque before the fade starts
+// The bar's size in pixels of a 96-dpi screen.
+constexpr int32_t VolumeBarWidth = 32;
+constexpr int32_t VolumeBarHeight = 106;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/window/window.h"
 #include "scene/extshape.h"
 #include "settings/commons.h"
 #include "utils/clock.h"
@@ -295,7 +296,8 @@ void TVeltra::SetDrawingState() const {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     if (!Mode) {
-        glPointSize(PointSize);
+        // Pixels of a 96-dpi screen: a scaled screen draws the points as many times as large.
+        glPointSize(PointSize * static_cast<float>(window::DisplayScale()));
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         // Additive: black texels add nothing, overlapping sprites add up toward white.
