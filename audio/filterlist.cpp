@@ -1,5 +1,7 @@
 #include "audio/filterlist.h"
 
+#include "utils/text.h"
+
 namespace {
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -12,13 +14,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
-}
-
-std::string Trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace

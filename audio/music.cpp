@@ -2,6 +2,11 @@
 
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
+#include "settings/commons.h"
+
+uint32_t Channel = 0;
+TPlayState PlayState = psNone;
+float FFTData[1024] = {};
 
 namespace {
 
@@ -114,6 +119,8 @@ void SetMusicVolume(int32_t percent) { BASS_SetVolume(percent / 100.0f); }
 int64_t MusicPosition() { return static_cast<int64_t>(MusicPositionSeconds()); }
 
 int64_t MusicLength() { return static_cast<int64_t>(MusicLengthSeconds()); }
+
+bool MusicCanJump() { return PlayState != psNone && PlayState != psStopped; }
 
 bool MusicEnded() { return Channel != 0 && BassChannelReachedEnd(Channel); }
 

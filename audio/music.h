@@ -1,12 +1,16 @@
-// The one piece of music the player plays: loading and the transport operations.
-// Channel and PlayState live in settings/commons.h.
+// The one piece of music the player plays: its handle and state, loading and the
+// transport operations, and the spectrum of what is heard.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "settings/commons.h"
+enum TPlayState : uint8_t { psNone = 0, psStopped = 1, psPlaying = 2, psStalled = 3, psPaused = 4 };
+
+extern uint32_t Channel;      // the loaded music; 0 when none
+extern TPlayState PlayState;  // refreshed once per frame
+extern float FFTData[1024];   // spectrum of the sound being heard, once per frame
 
 // Replaces Channel with the file opened as a stream, else as a module; starts it
 // when autoPlay is set. Shows "Can't load file" and leaves Channel 0 on failure.
@@ -27,6 +31,8 @@ void StopMusic();
 void ContinueMusic();
 void SeekMusic(double seconds);
 void SetMusicVolume(int32_t percent);
+// Music that plays or is paused can jump to another position; stopped music cannot.
+bool MusicCanJump();
 // True when the music stopped by reaching its end.
 bool MusicEnded();
 // Position and length in seconds with their fractions; 0 without music.

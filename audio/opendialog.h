@@ -4,16 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 struct TOpenDialog {
     HWND Owner = 0;
     std::string FileName;  // in: name shown first; out: the chosen absolute path
     std::string Filter;    // "description|patterns|description|patterns..."
-    std::string DefaultExt;
     std::string Title;
     std::string InitialDir;  // empty = the current folder
-    uint32_t Options = 0;    // bit i = the i-th open-file flag (OFN_READONLY first)
 
     // Shows the dialog modally; true with FileName set when a file was chosen,
     // false with FileName unchanged on cancel.

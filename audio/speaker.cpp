@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/mixer/mixer.h"
-#include "settings/commons.h"
+
+bool SpeakerMuted = false;
+bool SavedSpeakerMute = false;
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The system speakers' mute switch (the default sink of the sound server).
 #pragma once
 
+extern bool SpeakerMuted;      // the mute state as the program believes it to be
+extern bool SavedSpeakerMute;  // the state read at start-up, put back at exit
+
 // True when muted, and also when the switch cannot be read.
 bool GetSpeakerMute();
 // Start-up: the switch as found becomes SavedSpeakerMute and the program's copy,

@@ -10,7 +10,6 @@
 #include "audio/music.h"
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
-#include "settings/commons.h"
 
 namespace {
 

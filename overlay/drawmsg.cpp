@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/res/res.h"
+#include "shell/frame.h"
 #include "utils/format.h"
 
 TMsgDesc MsgDesc;

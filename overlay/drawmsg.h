@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "overlay/glfont.h"
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 #include "utils/clock.h"
 
 // The help-text lines, centred to the longest one, and the ticker's state.

@@ -12,6 +12,8 @@
 #include <unordered_map>
 
 #include "platform/window/window.h"
+#include "shell/frame.h"
+#include "utils/muldiv.h"
 
 namespace {
 
@@ -269,15 +271,6 @@ void DrawTextBitmap(const TTextBitmap& composed) {
 }  // namespace
 
 int32_t Scaled(int32_t pixels) { return pixels * window::DisplayScale(); }
-
-int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator) {
-    if (denominator == 0) return -1;
-    int64_t product = static_cast<int64_t>(number) * numerator;
-    int64_t half = std::llabs(denominator) / 2;
-    bool negative = (product < 0) != (denominator < 0);
-    int64_t quotient = (std::llabs(product) + half) / std::llabs(denominator);
-    return static_cast<int32_t>(negative ? -quotient : quotient);
-}
 
 bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool bold) {
     if (size < MinimumSize) size = MinimumSize;

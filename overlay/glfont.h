@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fonts/font.h"
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 struct TGLFont {
     uint32_t ListBase = 0;   // first of 256 lists, list ListBase + c draws code c; 0 = none built
@@ -74,7 +74,6 @@ void End2D();
 
 // number * numerator / denominator with a 64-bit product, rounded to the nearest
 // integer (halves away from zero); -1 when denominator is 0.
-int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator);
 
 // How far the text drawn with the font at listBase moves the raster position, in
 // pixels; 0 for a font not built here.

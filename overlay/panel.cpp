@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/window/window.h"
+#include "shell/frame.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "overlay/glfont.h"
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 struct TPoint {
     int32_t X = 0;

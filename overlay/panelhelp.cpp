@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "overlay/drawmsg.h"
+#include "resources/textures.h"
+#include "shell/frame.h"
+#include "utils/text.h"
 
 // The lengths below are pixels of a 96-dpi screen, scaled with the display where used.
 namespace {
@@ -99,10 +102,7 @@ int32_t KeyColumnWidth() {
 }  // namespace
 
 std::string TrimLine(const std::string& line) {
-    auto isBlank = [](char c) { return static_cast<uint8_t>(c) <= 32; };
-    auto first = std::find_if_not(line.begin(), line.end(), isBlank);
-    auto last = std::find_if_not(line.rbegin(), line.rend(), isBlank).base();
-    return first < last ? std::string(first, last) : std::string();
+    return TrimIf(line, [](char c) { return static_cast<uint8_t>(c) <= 32; });
 }
 
 size_t KeySplit(const std::string& trimmed) {

@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "audio/music.h"
+#include "audio/speaker.h"
+#include "resources/textures.h"
+#include "settings/commons.h"
+#include "shell/frame.h"
 #include "utils/format.h"
 
 // The lengths below are pixels of a 96-dpi screen, scaled with the display where used.

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "audio/music.h"
 #include "overlay/panel.h"
 #include "overlay/volumebar.h"
-#include "settings/commons.h"
 #include "utils/rect.h"
 
 enum TShowState : uint8_t { ssHiding = 0, ssHidden = 1, ssShowing = 2, ssShown = 3 };

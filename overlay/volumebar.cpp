@@ -5,7 +5,12 @@
 #include <string>
 
 #include "overlay/panelnavigate.h"
+#include "resources/textures.h"
+#include "settings/commons.h"
+#include "shell/frame.h"
 #include "utils/format.h"
+
+bool VolumeDragging = false;
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "platform/image/jpeg.h"
 #include "platform/res/res.h"
+#include "utils/muldiv.h"
 
 TImageInfo ImageInfo;
 
@@ -13,13 +14,6 @@ namespace {
 // The picture decoder reports sizes in HIMETRIC units; 2540 of them make an inch.
 constexpr int32_t HimetricPerInch = 2540;
 constexpr int32_t LogPixelsPerInch = 96;
-
-// a x b / c rounded to the nearest integer (halves away from zero), as Windows' MulDiv.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    int64_t product = static_cast<int64_t>(a) * b;
-    int64_t half = c / 2;
-    return static_cast<int32_t>(product >= 0 ? (product + half) / c : (product - half) / c);
-}
 
 // Fills the size fields from the decoded picture and turns it into the result bitmap.
 bool ConvertPicture(TImageInfo& Info, image::Dib& Picture, std::unique_ptr<TBitmap>& Result) {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "settings/commons.h"
+uint32_t Textures[TextureCount] = {};
 
 bool ConvertBitmap(const TBitmap& Bitmap, std::vector<uint8_t>& Pixels) {
     Pixels.clear();

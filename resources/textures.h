@@ -1,5 +1,5 @@
 // The five OpenGL textures made from the program's JPEG images, by index into
-// Textures (settings/commons.h): star, panel atlas, buttons, speaker icons, volume fill.
+// Textures: star, panel atlas, buttons, speaker icons, volume fill.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "resources/imgload.h"
 
 constexpr int TextureCount = 5;
+extern uint32_t Textures[TextureCount];  // star, panel atlas, buttons, speaker icons, volume fill
 // Texture i is made from resource FirstTextureResource + TextureResourceStep x i.
 constexpr int FirstTextureResource = 8208;
 constexpr int TextureResourceStep = 16;

@@ -1,19 +1,46 @@
 #include "settings/settingsfile.h"
 
-#include <algorithm>
-
 #include "settings/commons.h"
 #include "settings/ini.h"
+#include "settings/settingstable.h"
 #include "utils/filename.h"
 
 namespace {
 
-constexpr int32_t MaxVolume = 100;    // the volume slider's range 0..100
-constexpr int32_t LongestTrace = 20;  // the trace slider's range 0..20
+const TSettings Defaults;
 
-// A value outside its control's range becomes the nearest one inside it, so what is
-// used, what the controls show and what is written back agree.
-int32_t Clamped(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
+// A number outside its range becomes the nearest one inside it, so what is used, what
+// the controls show and what is written back agree.
+void ReadRow(const TSettingRow& row) {
+    if (row.Text) {
+        std::string text;
+        Ini.ReadString(row.Section, row.Key, "", text);
+        Settings.*row.Text = text;
+    } else if (row.Flag) {
+        Settings.*row.Flag = Ini.ReadBool(row.Section, row.Key, Defaults.*row.Flag);
+    } else {
+        const int32_t value = Ini.ReadInteger(row.Section, row.Key, Defaults.*row.Number);
+        Settings.*row.Number = row.Range.Clamp(value);
+    }
+}
+
+bool IsDefault(const TSettingRow& row) {
+    if (row.Text) return Settings.*row.Text == Defaults.*row.Text;
+    if (row.Flag) return Settings.*row.Flag == Defaults.*row.Flag;
+    return Settings.*row.Number == Defaults.*row.Number;
+}
+
+// A file name that holds a line break cannot be stored on one line: the accessor
+// refuses it and the file keeps the name it had.
+void WriteRow(const TSettingRow& row) {
+    if (row.WrittenOnceUsed && IsDefault(row) && !Ini.HasKey(row.Section, row.Key)) return;
+    if (row.Text)
+        Ini.WriteString(row.Section, row.Key, Settings.*row.Text);
+    else if (row.Flag)
+        Ini.WriteBool(row.Section, row.Key, Settings.*row.Flag);
+    else
+        Ini.WriteInteger(row.Section, row.Key, Settings.*row.Number);
+}
 
 }  // namespace
 
@@ -23,40 +50,10 @@ void ReadSettings() {
     SetDefaultSettings();
     if (!FileExists(IniFileName)) return;
     Ini.FileName = IniFileName;
-
-    std::string fileName;
-    Ini.ReadString("Music", "File", "", fileName);
-    Settings.FileName = fileName;
-    Settings.AutoPlay = Ini.ReadBool("Music", "Auto Play", true);
-    Settings.EnableSound = Ini.ReadBool("Music", "Enable Sound", true);
-    Settings.VolumeMusic = Clamped(Ini.ReadInteger("Music", "Volume Music", 100), 0, MaxVolume);
-    Settings.ShowStars = Ini.ReadBool("Common", "Show Stars", true);
-    Settings.ShowTime = Ini.ReadBool("Common", "Show Time", true);
-    Settings.ShowFPS = Ini.ReadBool("Common", "Show FPS", true);
-    Settings.AutoHide = Ini.ReadBool("Common", "Auto Hide", true);
-    Settings.Mode = Ini.ReadBool("Shape", "Mode", true);
-    Settings.RandomColor = Ini.ReadBool("Shape", "Random Color", true);
-    Settings.Trace = Clamped(Ini.ReadInteger("Shape", "Trace", 10), 0, LongestTrace);
-    Settings.Listen = Ini.ReadBool("Desktop", "Listen", false);
+    for (const TSettingRow& row : SettingsTable()) ReadRow(row);
 }
 
 void WriteSettings() {
     Ini.FileName = IniFileName;
-    // A file name that holds a line break cannot be stored on one line: the
-    // accessor refuses it and the file keeps the name it had.
-    Ini.WriteString("Music", "File", Settings.FileName);
-    Ini.WriteBool("Music", "Auto Play", Settings.AutoPlay);
-    Ini.WriteBool("Music", "Enable Sound", Settings.EnableSound);
-    Ini.WriteInteger("Music", "Volume Music", Settings.VolumeMusic);
-    Ini.WriteBool("Common", "Show Stars", Settings.ShowStars);
-    Ini.WriteBool("Common", "Show Time", Settings.ShowTime);
-    Ini.WriteBool("Common", "Show FPS", Settings.ShowFPS);
-    Ini.WriteBool("Common", "Auto Hide", Settings.AutoHide);
-    Ini.WriteBool("Shape", "Mode", Settings.Mode);
-    Ini.WriteBool("Shape", "Random Color", Settings.RandomColor);
-    Ini.WriteInteger("Shape", "Trace", Settings.Trace);
-    // Written after the other sections, and only once the mode was used, so that a
-    // player that never listened keeps writing the eleven keys alone.
-    if (Settings.Listen || Ini.HasKey("Desktop", "Listen"))
-        Ini.WriteBool("Desktop", "Listen", Settings.Listen);
+    for (const TSettingRow& row : SettingsTable()) WriteRow(row);
 }

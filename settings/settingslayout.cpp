@@ -1,5 +1,7 @@
 #include "settings/settingslayout.h"
 
+#include "settings/settingstable.h"
+
 using dialogs::ControlKind;
 using dialogs::ControlTemplate;
 using dialogs::DialogTemplate;
@@ -42,12 +44,12 @@ DialogTemplate MakeTemplate() {
                 Framed("Music"),
                 Spanning(Control(Label, 0, "File:", 0, 0), 2),
                 // The edit box and its "..." share a cell spanning both columns.
-                Spanning(Ranged(Control(Edit, IdFileEdit, "", 1, 0), 40, 0, 255), 2),
+                Spanning(Ranged(Control(Edit, IdFileEdit, "", 1, 0), 40, 0, FileNameLimit), 2),
                 Control(Button, IdBrowse, "...", 1, 0),
                 Control(CheckBox, IdAutoPlay, "Auto play", 2, 0),
                 Control(Label, IdVolumeLabel, "Volume 100%", 2, 1),
                 Control(CheckBox, IdSound, "Sound", 3, 0),
-                Ranged(Control(Slider, IdVolume, "", 3, 1), 0, 0, 100),
+                Ranged(Control(Slider, IdVolume, "", 3, 1), 0, VolumeRange.Min, VolumeRange.Max),
 
                 Framed("Common", true),
                 Control(CheckBox, IdShowStars, "Show stars", 0, 0),
@@ -61,7 +63,7 @@ DialogTemplate MakeTemplate() {
                 Control(RadioButton, IdPoints, "Points", 0, 1),
                 Control(RadioButton, IdTriangles, "Triangles", 0, 1),
                 Control(Label, IdTraceLabel, "Trace: 0", 1, 0),
-                Ranged(Control(Slider, IdTrace, "", 1, 1), 0, 0, 20),
+                Ranged(Control(Slider, IdTrace, "", 1, 1), 0, TraceRange.Min, TraceRange.Max),
 
                 Control(ButtonRow, 0, "", 0, 0),
                 Ranged(Control(DefaultButton, dialogs::IDOK, "OK", 0, 0), 80, 0, 0),

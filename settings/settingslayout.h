@@ -22,6 +22,9 @@ enum : int {
     IdTrace = 4336,
 };
 
+// The file's edit box holds at most this many characters.
+inline constexpr int FileNameLimit = 255;
+
 // The groups "Music", "Common" and "Shape" over the OK and Cancel buttons, in tab
 // order: the file's edit box first.
 const dialogs::DialogTemplate& SettingsDialogTemplate();

@@ -9,6 +9,7 @@
 #include "platform/bus/mpris.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/mediacommands.h"
 #include "utils/clock.h"
 
@@ -110,29 +111,35 @@ void TellOfJump(double position) {
     LastPlaying = playing;
 }
 
-void ServePlayerRequest(const bus::Request& request) {
-    const std::string& m = request.Method;
-    if (m == "Play")
-        PlayCommand();
-    else if (m == "Pause")
-        PauseCommand();
-    else if (m == "PlayPause")
-        PlayPauseCommand();
-    else if (m == "Stop")
-        StopCommand();
-    else if (m == "Next")
-        NextTrackCommand();
-    else if (m == "Previous")
-        PreviousTrackCommand();
-    else if (m == "Seek")
-        SeekByCommand(request.Number / 1e6);
-    else if (m == "SetPosition")
-        SeekToCommand(request.Number / 1e6);
-    else if (m == "Volume")
-        SetVolumeCommand(static_cast<int32_t>(std::lround(request.Number / 1e4)));
-    else if (m == "OpenUri" && !request.Strings.empty())
-        OpenFileCommand(request.Strings.front());
-}
+struct TBusMethod {
+    const char* Interface;
+    const char* Method;
+    void (*Serve)(const bus::Request& request);
+};
+
+// Microseconds on the bus; seconds and percent here.
+double Seconds(const bus::Request& request) { return request.Number / 1e6; }
+
+// The MPRIS methods, each doing what the key with the same job does.
+const TBusMethod BusMethods[] = {
+    {bus::MprisInterface, "Raise", [](const bus::Request&) { window::RaiseWindow(WindowHandle); }},
+    {bus::MprisInterface, "Quit", [](const bus::Request&) { window::PostCloseRequest(); }},
+    {bus::MprisPlayerInterface, "Play", [](const bus::Request&) { PlayCommand(); }},
+    {bus::MprisPlayerInterface, "Pause", [](const bus::Request&) { PauseCommand(); }},
+    {bus::MprisPlayerInterface, "PlayPause", [](const bus::Request&) { PlayPauseCommand(); }},
+    {bus::MprisPlayerInterface, "Stop", [](const bus::Request&) { StopCommand(); }},
+    {bus::MprisPlayerInterface, "Next", [](const bus::Request&) { NextTrackCommand(); }},
+    {bus::MprisPlayerInterface, "Previous", [](const bus::Request&) { PreviousTrackCommand(); }},
+    {bus::MprisPlayerInterface, "Seek", [](const bus::Request& r) { SeekByCommand(Seconds(r)); }},
+    {bus::MprisPlayerInterface, "SetPosition",
+     [](const bus::Request& r) { SeekToCommand(Seconds(r)); }},
+    {bus::MprisPlayerInterface, "Volume",
+     [](const bus::Request& r) { SetVolume(static_cast<int32_t>(std::lround(r.Number / 1e4))); }},
+    {bus::MprisPlayerInterface, "OpenUri",
+     [](const bus::Request& r) {
+         if (!r.Strings.empty()) OpenFileCommand(r.Strings.front());
+     }},
+};
 
 }  // namespace
 
@@ -149,16 +156,15 @@ void StartDesktopControl() {
 }
 
 bool ServeMprisRequest(const bus::Request& request) {
-    if (request.Interface == bus::MprisInterface) {
-        if (request.Method == "Raise") window::RaiseWindow(WindowHandle);
-        if (request.Method == "Quit") window::PostCloseRequest();
-        return true;
+    for (const TBusMethod& method : BusMethods) {
+        if (request.Interface == method.Interface && request.Method == method.Method) {
+            method.Serve(request);
+            return true;
+        }
     }
-    if (request.Interface == bus::MprisPlayerInterface) {
-        ServePlayerRequest(request);
-        return true;
-    }
-    return false;
+    // Another call of the MPRIS interfaces is answered by the bus layer alone.
+    return request.Interface == bus::MprisInterface ||
+           request.Interface == bus::MprisPlayerInterface;
 }
 
 void PublishDesktopState() {

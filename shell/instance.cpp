@@ -4,8 +4,8 @@
 #include "platform/bus/mpris.h"
 #include "platform/bus/session.h"
 #include "platform/window/window.h"
-#include "settings/commons.h"
 #include "shell/desktop.h"
+#include "shell/frame.h"
 #include "shell/medianames.h"
 #include "shell/tracks.h"
 

@@ -1,19 +1,19 @@
 #include "shell/keyboard.h"
 
-#include "audio/listening.h"
+#include <array>
+
 #include "audio/music.h"
 #include "audio/opendialog.h"
-#include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
-#include "overlay/panelnavigate.h"
 #include "platform/window/vkeys.h"
 #include "scene/figure.h"
-#include "scene/stars.h"
-#include "settings/apply.h"
 #include "settings/commons.h"
-#include "settings/settingsdlg.h"
+#include "shell/apply.h"
+#include "shell/frame.h"
 #include "shell/mediacommands.h"
+#include "shell/objects.h"
 #include "shell/program.h"
+#include "shell/settingsdlg.h"
 #include "shell/tracks.h"
 
 namespace {
@@ -23,11 +23,143 @@ constexpr double SeekStep = 5.0;
 // The media keys' volume keys step as a desktop's do, not by the "-" and "+" keys' 1.
 constexpr int32_t MediaVolumeStep = 5;
 
-// Takes a key's press: true when it was set, and it is cleared either way.
-bool Take(int key) {
-    const bool set = Keys[key];
-    Keys[key] = false;
-    return set;
+// Keys held together; 0 ends the chord.
+using TChord = std::array<int, 2>;
+
+struct TKeyCommand {
+    std::array<TChord, 2> Chords;  // the command's keys: any chord whose keys are all set
+    std::array<int, 2> Clears;     // the keys it lets go of when it runs
+    // Without it the command does not run and its keys stay set; nullptr: none.
+    bool (*Condition)();
+    // False when the frame loop must end (the window could not be re-created).
+    bool (*Action)();
+    // The action reads the keys before they are let go of; every other command lets go
+    // first and then acts.
+    bool ActsBeforeClearing = false;
+};
+
+// An action that cannot end the frame loop.
+template <void (*Function)()>
+bool Always() {
+    Function();
+    return true;
+}
+
+void ToggleSetting(bool TSettings::*flag) {
+    Settings.*flag = !(Settings.*flag);
+    ApplyEffect(SettingRow(flag).Effect, Settings);
+}
+
+template <bool TSettings::*Flag>
+void Toggle() {
+    ToggleSetting(Flag);
+}
+
+// 2 chooses triangles, 1 alone points; with both held, triangles.
+void ChooseMode() {
+    Settings.Mode = Keys[VK_2];
+    ApplyMode(Settings);
+}
+
+void ShowSettings() { ShowSettingsDialog(); }
+
+void OpenFile() {
+    OpenDialog.Owner = WindowHandle;
+    if (!OpenDialog.Execute()) return;
+    Settings.FileName = OpenDialog.FileName;
+    LoadMusic(Settings.FileName, Settings.AutoPlay);
+}
+
+void NextShape() { Figure->NextShape(); }
+
+template <int Step>
+void StepVolume() {
+    SetVolume(Settings.VolumeMusic + Step);
+}
+
+// The media keys' volume steps are let go of even while they do nothing.
+template <int Step>
+void StepVolumeByMediaKey() {
+    if (VolumeKeysWork()) SetVolume(Settings.VolumeMusic + Step);
+}
+
+template <double Seconds>
+void SeekWithinTrack() {
+    SeekTrackBy(Seconds);
+}
+
+bool InFullscreen() { return Fullscreen; }
+
+// One row per command, tried from the top: the first whose keys are set runs, and no
+// other in the same frame.
+const auto Commands = std::to_array<TKeyCommand>({
+    {{{{VK_F4}}}, {VK_ESCAPE, VK_F4}, nullptr, ToggleFullscreen},
+    {{{{VK_ESCAPE}}}, {VK_ESCAPE, VK_F4}, InFullscreen, ToggleFullscreen},
+    {{{{VK_SPACE}}}, {VK_SPACE}, nullptr, Always<TogglePause>},
+    {{{{VK_F9}}}, {VK_F9}, nullptr, Always<ShowSettings>},
+    {{{{VK_1}, {VK_2}}}, {VK_1, VK_2}, nullptr, Always<ChooseMode>, true},
+    {{{{VK_A}}}, {VK_A}, nullptr, Always<Toggle<&TSettings::AutoPlay>>},
+    {{{{VK_B}}}, {VK_B}, nullptr, Always<Toggle<&TSettings::ShowStars>>},
+    {{{{VK_F}}}, {VK_F}, nullptr, Always<Toggle<&TSettings::ShowFPS>>},
+    {{{{VK_H}}}, {VK_H}, nullptr, Always<Toggle<&TSettings::AutoHide>>},
+    {{{{VK_M}}}, {VK_M}, nullptr, Always<Toggle<&TSettings::EnableSound>>},
+    {{{{VK_N}}}, {VK_N}, nullptr, Always<NextShape>},
+    {{{{VK_O, VK_CONTROL}}}, {VK_O, VK_CONTROL}, nullptr, Always<OpenFile>},
+    {{{{VK_P}}}, {VK_P}, nullptr, Always<PlayCommand>},
+    {{{{VK_R}}}, {VK_R}, nullptr, Always<Toggle<&TSettings::RandomColor>>},
+    {{{{VK_S}}}, {VK_S}, nullptr, Always<StopCommand>},
+    {{{{VK_T}}}, {VK_T}, nullptr, Always<Toggle<&TSettings::ShowTime>>},
+    {{{{VK_L}}}, {VK_L}, nullptr, Always<ToggleListening>},
+    {{{{VK_NEXT}}}, {VK_NEXT}, nullptr, Always<NextTrackCommand>},
+    {{{{VK_PRIOR}}}, {VK_PRIOR}, nullptr, Always<PreviousTrackCommand>},
+    {{{{VK_LEFT}}}, {VK_LEFT}, nullptr, Always<SeekWithinTrack<-SeekStep>>},
+    {{{{VK_RIGHT}}}, {VK_RIGHT}, nullptr, Always<SeekWithinTrack<+SeekStep>>},
+    {{{{VK_SUBTRACT}, {VK_OEM_MINUS}}},
+     {VK_SUBTRACT, VK_OEM_MINUS},
+     VolumeKeysWork,
+     Always<StepVolume<-1>>},
+    {{{{VK_ADD}, {VK_OEM_PLUS, VK_SHIFT}}},
+     {VK_ADD, VK_OEM_PLUS},
+     VolumeKeysWork,
+     Always<StepVolume<+1>>},
+    {{{{VK_MEDIA_PLAY_PAUSE}}}, {VK_MEDIA_PLAY_PAUSE}, nullptr, Always<PlayPauseCommand>},
+    {{{{VK_MEDIA_STOP}}}, {VK_MEDIA_STOP}, nullptr, Always<StopCommand>},
+    {{{{VK_MEDIA_NEXT_TRACK}}}, {VK_MEDIA_NEXT_TRACK}, nullptr, Always<NextTrackCommand>},
+    {{{{VK_MEDIA_PREV_TRACK}}}, {VK_MEDIA_PREV_TRACK}, nullptr, Always<PreviousTrackCommand>},
+    {{{{VK_VOLUME_MUTE}}}, {VK_VOLUME_MUTE}, nullptr, Always<ToggleSpeakerCommand>},
+    {{{{VK_VOLUME_DOWN}}},
+     {VK_VOLUME_DOWN},
+     nullptr,
+     Always<StepVolumeByMediaKey<-MediaVolumeStep>>},
+    {{{{VK_VOLUME_UP}}}, {VK_VOLUME_UP}, nullptr, Always<StepVolumeByMediaKey<+MediaVolumeStep>>},
+});
+
+bool ChordHeld(const TChord& chord) {
+    if (chord[0] == 0) return false;
+    for (int key : chord)
+        if (key != 0 && !Keys[key]) return false;
+    return true;
+}
+
+bool KeysHeld(const TKeyCommand& command) {
+    for (const TChord& chord : command.Chords)
+        if (ChordHeld(chord)) return true;
+    return false;
+}
+
+void LetGo(const TKeyCommand& command) {
+    for (int key : command.Clears)
+        if (key != 0) Keys[key] = false;
+}
+
+bool Run(const TKeyCommand& command) {
+    if (command.ActsBeforeClearing) {
+        const bool result = command.Action();
+        LetGo(command);
+        return result;
+    }
+    LetGo(command);
+    return command.Action();
 }
 
 void ToggleHelpPanel() {
@@ -38,126 +170,13 @@ void ToggleHelpPanel() {
     }
 }
 
-void ChooseMode() {
-    const bool triangles = Keys[VK_2];
-    Keys[VK_1] = false;
-    Keys[VK_2] = false;
-    Settings.Mode = triangles;
-    ApplyMode(Settings);
-}
-
-void ToggleAutoPlay() {
-    Settings.AutoPlay = !Settings.AutoPlay;
-    ApplyAutoPlay(Settings);
-}
-
-void ToggleAutoHide() {
-    Settings.AutoHide = !Settings.AutoHide;
-    ApplyAutoHide(Settings);
-}
-
-void ToggleSound() {
-    Settings.EnableSound = !Settings.EnableSound;
-    ApplySound(Settings);
-}
-
-void OpenFile() {
-    OpenDialog.Owner = WindowHandle;
-    if (!OpenDialog.Execute()) return;
-    Settings.FileName = OpenDialog.FileName;
-    LoadMusic(Settings.FileName, Settings.AutoPlay);
-}
-
-// The volume is set again even when it did not change.
-void ChangeVolume(int32_t step) {
-    Settings.VolumeMusic += step;
-    if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
-    if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
-    ApplyVolume(Settings);
-}
-
-bool VolumeDownPressed() {
-    return (Keys[VK_SUBTRACT] || Keys[VK_OEM_MINUS]) && Settings.EnableSound;
-}
-
-bool VolumeUpPressed() {
-    return (Keys[VK_ADD] || (Keys[VK_OEM_PLUS] && Keys[VK_SHIFT])) && Settings.EnableSound;
-}
-
 // The first command whose keys are set, and no other; false when the window could
 // not be re-created.
 bool RunOneCommand() {
-    if (Keys[VK_F4] || (Keys[VK_ESCAPE] && Fullscreen)) {
-        Keys[VK_ESCAPE] = false;
-        Keys[VK_F4] = false;
-        return ToggleFullscreen();
-    }
-    if (Take(VK_SPACE)) {
-        TogglePause();
-    } else if (Take(VK_F9)) {
-        ShowSettingsDialog();
-    } else if (Keys[VK_1] || Keys[VK_2]) {
-        ChooseMode();
-    } else if (Take(VK_A)) {
-        ToggleAutoPlay();
-    } else if (Take(VK_B)) {
-        Settings.ShowStars = !Settings.ShowStars;
-        ApplyShowStars(Settings);
-    } else if (Take(VK_F)) {
-        Settings.ShowFPS = !Settings.ShowFPS;
-        ApplyShowFPS(Settings);
-    } else if (Take(VK_H)) {
-        ToggleAutoHide();
-    } else if (Take(VK_M)) {
-        ToggleSound();
-    } else if (Take(VK_N)) {
-        Figure->NextShape();
-    } else if (Keys[VK_O] && Keys[VK_CONTROL]) {
-        Keys[VK_O] = false;
-        Keys[VK_CONTROL] = false;
-        OpenFile();
-    } else if (Take(VK_P)) {
-        if (Settings.EnableSound && PlayState != psNone) PlayMusic();
-    } else if (Take(VK_R)) {
-        Settings.RandomColor = !Settings.RandomColor;
-        ApplyRandomColor(Settings);
-    } else if (Take(VK_S)) {
-        if (Settings.EnableSound) StopMusic();
-    } else if (Take(VK_T)) {
-        Settings.ShowTime = !Settings.ShowTime;
-        ApplyShowTime(Settings);
-    } else if (Take(VK_L)) {
-        SetListening(!Settings.Listen);
-    } else if (Take(VK_NEXT)) {
-        PlayNextTrack();
-    } else if (Take(VK_PRIOR)) {
-        PlayPreviousTrack();
-    } else if (Take(VK_LEFT)) {
-        SeekTrackBy(-SeekStep);
-    } else if (Take(VK_RIGHT)) {
-        SeekTrackBy(+SeekStep);
-    } else if (VolumeDownPressed()) {
-        Keys[VK_SUBTRACT] = false;
-        Keys[VK_OEM_MINUS] = false;
-        ChangeVolume(-1);
-    } else if (VolumeUpPressed()) {
-        Keys[VK_ADD] = false;
-        Keys[VK_OEM_PLUS] = false;
-        ChangeVolume(+1);
-    } else if (Take(VK_MEDIA_PLAY_PAUSE)) {
-        PlayPauseCommand();
-    } else if (Take(VK_MEDIA_STOP)) {
-        StopCommand();
-    } else if (Take(VK_MEDIA_NEXT_TRACK)) {
-        NextTrackCommand();
-    } else if (Take(VK_MEDIA_PREV_TRACK)) {
-        PreviousTrackCommand();
-    } else if (Take(VK_VOLUME_MUTE)) {
-        ToggleSpeakerCommand();
-    } else if (Take(VK_VOLUME_DOWN)) {
-        if (Settings.EnableSound) ChangeVolume(-MediaVolumeStep);
-    } else if (Take(VK_VOLUME_UP)) {
-        if (Settings.EnableSound) ChangeVolume(+MediaVolumeStep);
+    for (const TKeyCommand& command : Commands) {
+        if (!KeysHeld(command)) continue;
+        if (command.Condition && !command.Condition()) continue;
+        return Run(command);
     }
     return true;
 }

@@ -28,7 +28,7 @@ void SaveSettings() {
 // The display went away: nothing can be drawn or freed any more, but the speakers,
 // the volume and the settings are still put right.
 void EndAfterDisplayLoss() {
-    ShutdownWithoutDisplay();
+    StopAudio();
     SaveSettings();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
 #include "resources/textures.h"
+#include "shell/frame.h"
 #include "shell/windowproc.h"
 
 using dialogs::MB_ICONERROR;
@@ -20,11 +21,19 @@ int32_t DesktopBits = 0;
 
 namespace {
 
+void (*BeforeFailureBox)() = nullptr;
+
+// The window could not be made: what must not go on behind the box ends first.
+bool Fail(const char* text, const char* caption, unsigned type) {
+    if (BeforeFailureBox) BeforeFailureBox();
+    MessageBox(text, caption, type);
+    return false;
+}
+
 // The window failed at a step after its creation: release it, then tell the user.
 bool FailCreation(const char* text) {
     DestroyMainWindow();
-    MessageBox(text, "Error", MB_ICONWARNING);
-    return false;
+    return Fail(text, "Error", MB_ICONWARNING);
 }
 
 // Fullscreen covers the desktop in the mode captured at start-up; it is refused
@@ -42,23 +51,21 @@ void CaptureDesktopMode() {
 
 bool RegisterWindowClass() { return window::RegisterWindowClass(WindowProc); }
 
-bool CreateMainWindow() {
+bool CreateMainWindow(void (*beforeFailureBox)()) {
+    BeforeFailureBox = beforeFailureBox;
     ScreenWidth = 880;
     ScreenHeight = 600;
     int colorBits = 32;
 
-    if (!RegisterWindowClass()) {
-        MessageBox("Failed To Register The Window Class.", "Error", MB_ICONERROR);
-        return false;
-    }
+    if (!RegisterWindowClass())
+        return Fail("Failed To Register The Window Class.", "Error", MB_ICONERROR);
     if (Fullscreen && !ChangeToDesktopMode()) {
         int answer = MessageBox("This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
                                 "Warning", dialogs::MB_YESNO | MB_ICONWARNING);
         if (answer == dialogs::IDYES) {
             Fullscreen = false;
         } else {
-            MessageBox("Program Will Now Close.", "Error", MB_ICONERROR);
-            return false;
+            return Fail("Program Will Now Close.", "Error", MB_ICONERROR);
         }
     }
     if (Fullscreen) {

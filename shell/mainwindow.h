@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "settings/commons.h"
-
 extern uintptr_t RenderContext;
 extern int32_t DesktopWidth;
 extern int32_t DesktopHeight;
@@ -16,8 +14,8 @@ void CaptureDesktopMode();
 bool RegisterWindowClass();
 // True when the window is shown, its context is current, the projection is set
 // and the textures exist. On false the failure was reported and everything made
-// so far was released.
-bool CreateMainWindow();
+// so far was released; beforeFailureBox, when given, runs before the box that says why.
+bool CreateMainWindow(void (*beforeFailureBox)() = nullptr);
 // Undoes CreateMainWindow step by step; safe on a half-created window.
 void DestroyMainWindow();
 void ResizeScene(int32_t width, int32_t height);

@@ -2,15 +2,14 @@
 
 #include "audio/music.h"
 #include "audio/speaker.h"
-#include "platform/bass/bass.h"
 #include "settings/commons.h"
+#include "settings/settingstable.h"
+#include "shell/apply.h"
 #include "shell/tracks.h"
 
 namespace {
 
 bool IsPlaying() { return PlayState == psPlaying || PlayState == psStalled; }
-
-bool CanJump() { return PlayState != psNone && PlayState != psStopped; }
 
 }  // namespace
 
@@ -41,7 +40,7 @@ bool CanGoToNextTrack() { return HasNextTrack(); }
 bool CanGoToPreviousTrack() { return HasPreviousTrack(); }
 
 void SeekByCommand(double seconds) {
-    if (!CanJump()) return;
+    if (!MusicCanJump()) return;
     double target = MusicPositionSeconds() + seconds;
     if (target < 0) target = 0;
     if (target > MusicLengthSeconds()) {
@@ -52,14 +51,21 @@ void SeekByCommand(double seconds) {
 }
 
 void SeekToCommand(double seconds) {
-    if (CanJump() && seconds >= 0 && seconds <= MusicLengthSeconds()) SeekMusic(seconds);
+    if (MusicCanJump() && seconds >= 0 && seconds <= MusicLengthSeconds()) SeekMusic(seconds);
 }
 
-void SetVolumeCommand(int32_t percent) {
-    Settings.VolumeMusic = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    SetMusicVolume(Settings.VolumeMusic);
+void SetVolume(int32_t percent) {
+    Settings.VolumeMusic = VolumeRange.Clamp(percent);
+    ApplyVolume(Settings);
 }
+
+bool VolumeKeysWork() { return Settings.EnableSound; }
 
 void ToggleSpeakerCommand() { ToggleSpeakerMute(); }
+
+void ToggleListening() {
+    Settings.Listen = !Settings.Listen;
+    ApplyListen(Settings);
+}
 
 void OpenFileCommand(const std::string& path) { ReplaceQueue({path}); }

@@ -1,7 +1,8 @@
-// The commands of the keyboard's media keys and of the desktop (MPRIS): each one goes
-// through the transport operations with the rules of the key that does the same
-// (play and stop need "Enable Sound", as P and S do; pausing and resuming do not, as
-// Space does not; a jump needs music that is not stopped, as the position bar does).
+// The commands that the keys, the mouse, the media keys and the desktop (MPRIS) share,
+// each with the rules of the key that does the same job: play and stop need "Enable
+// Sound", as P and S do; pausing and resuming do not, as Space does not; a jump needs
+// music that plays or is paused, as the position bar does; the volume stays inside its
+// range and is heard at once.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,14 @@ bool CanGoToPreviousTrack();
 void SeekByCommand(double seconds);
 // Jumps to seconds into the music.
 void SeekToCommand(double seconds);
-// Sets the volume in percent, 0..100 (as the volume bar does).
-void SetVolumeCommand(int32_t percent);
+// Sets Settings.VolumeMusic to percent, kept inside its range, and applies it (also
+// when it did not change).
+void SetVolume(int32_t percent);
+// The volume keys work only while the sound is enabled.
+bool VolumeKeysWork();
 // Mutes or unmutes the speakers (as the speaker button does).
 void ToggleSpeakerCommand();
+// Listening to the desktop on or off (L).
+void ToggleListening();
 // Opens the file as a file manager's Open does: it becomes the play queue and plays.
 void OpenFileCommand(const std::string& path);

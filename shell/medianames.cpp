@@ -1,17 +1,15 @@
 #include "shell/medianames.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "utils/formats.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::array<const char*, 13> PlayableExtensions = {
-    "mo3", "xm", "mod", "s3m", "it", "mtm", "umx", "mp3", "mp2", "mp1", "ogg", "wav", "aif"};
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -85,10 +83,7 @@ std::string CutNote(const std::string& folder, const FolderListing& listing) {
 bool IsPlayableName(const std::string& name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(), Lower);
-    return std::any_of(PlayableExtensions.begin(), PlayableExtensions.end(),
-                       [&](const char* known) { return extension == known; });
+    return IsPlayableExtension(std::string_view(name).substr(dot + 1));
 }
 
 bool NaturalLess(const std::string& a, const std::string& b) {

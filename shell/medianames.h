@@ -11,7 +11,7 @@ inline constexpr size_t FolderTrackLimit = 4000;
 // At most this many entries of one folder are looked at.
 inline constexpr size_t FolderEntryLimit = 50000;
 
-// True for the thirteen playable extensions, in any case ("a.MP3", "b.it").
+// True for a name with a playable extension (utils/formats.h), in any case ("a.MP3").
 bool IsPlayableName(const std::string& name);
 
 // Natural order: runs of digits compare by their value ("track2" before

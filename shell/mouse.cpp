@@ -5,32 +5,34 @@
 #include "overlay/panelnavigate.h"
 #include "overlay/volumebar.h"
 #include "platform/window/window.h"
+#include "settings/commons.h"
+#include "settings/settingstable.h"
+#include "shell/mediacommands.h"
+#include "shell/objects.h"
 #include "utils/rect.h"
+#include "utils/words.h"
 
 namespace {
 
 // Client coordinates: two unsigned 16-bit halves.
 TPoint ClientPoint(intptr_t lParam) {
     const auto bits = static_cast<uintptr_t>(lParam);
-    return {static_cast<int32_t>(bits & 0xFFFF), static_cast<int32_t>((bits >> 16) & 0xFFFF)};
+    return {LowWord(bits), HighWord(bits)};
 }
 
 // Screen coordinates are signed: a monitor left of or above the primary one has
 // negative ones.
 TPoint ScreenPoint(intptr_t lParam) {
     const auto bits = static_cast<uintptr_t>(lParam);
-    return {static_cast<int16_t>(bits & 0xFFFF), static_cast<int16_t>((bits >> 16) & 0xFFFF)};
+    return {SignedLowWord(bits), SignedHighWord(bits)};
 }
-
-int16_t WheelDelta(uintptr_t wParam) { return static_cast<int16_t>((wParam >> 16) & 0xFFFF); }
 
 // The bar's last laid-out rectangle without its 5-pixel border.
 TRect VolumeHitArea() { return InflateRect(PanelNavigate->VolumeBar->BoundsRect, -5, -5); }
 
 // The top row of the hit area is 100; every row below is one less.
 void SetVolumeFromPoint(const TRect& area, const TPoint& p) {
-    Settings.VolumeMusic = 100 - (p.Y - area.Top);
-    SetMusicVolume(Settings.VolumeMusic);
+    SetVolume(VolumeRange.Max - (p.Y - area.Top));
 }
 
 // The length is truncated to whole seconds first, so the right end of the bar is
@@ -47,15 +49,15 @@ void SeekToPoint(const TPoint& p) {
 void ClickPanel(const TPoint& p) {
     const TPanelNavigate& panel = *PanelNavigate;
     if (PtInRect(panel.PlayRect, p.X, p.Y) && Settings.EnableSound) {
-        PlayMusic();
+        PlayCommand();
     } else if (PtInRect(panel.PauseRect, p.X, p.Y) && PlayState != psPaused) {
         PauseMusic();
     } else if (PtInRect(panel.StopRect, p.X, p.Y) && PlayState != psStopped) {
         StopMusic();
-    } else if (PtInRect(panel.PositionRect, p.X, p.Y) && PlayState != psStopped) {
+    } else if (PtInRect(panel.PositionRect, p.X, p.Y) && MusicCanJump()) {
         SeekToPoint(p);
     } else if (PtInRect(panel.SpeakerRect, p.X, p.Y)) {
-        ToggleSpeakerMute();
+        ToggleSpeakerCommand();
     }
 }
 
@@ -88,8 +90,5 @@ void MouseWheel(HWND window, uintptr_t wParam, intptr_t lParam) {
     int y = p.Y;
     window::ScreenToClient(window, x, y);
     if (!PtInRect(VolumeHitArea(), x, y)) return;
-    Settings.VolumeMusic += WheelDelta(wParam) > 0 ? 1 : -1;
-    if (Settings.VolumeMusic > 100) Settings.VolumeMusic = 100;
-    if (Settings.VolumeMusic < 0) Settings.VolumeMusic = 0;
-    SetMusicVolume(Settings.VolumeMusic);
+    SetVolume(Settings.VolumeMusic + (SignedHighWord(wParam) > 0 ? 1 : -1));
 }

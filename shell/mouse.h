@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 void MouseLButtonDown(uintptr_t wParam, intptr_t lParam);
 void MouseMove(uintptr_t wParam, intptr_t lParam);

@@ -5,18 +5,18 @@
 #include "overlay/panelnavigate.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/apply.h"
 #include "settings/commons.h"
+#include "shell/apply.h"
+
+TDrawMsg* DrawMsg = nullptr;
+TVeltra* Figure = nullptr;
+TPanelNavigate* PanelNavigate = nullptr;
+TPanelHelp* PanelHelp = nullptr;
+TStars* Stars = nullptr;
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();
-    ApplyShowFPS(Settings);
-    ApplyShowTime(Settings);
-
     Figure = new TVeltra();
-    ApplyMode(Settings);
-    ApplyRandomColor(Settings);
-    ApplyTrace(Settings);
 
     PanelNavigate = new TPanelNavigate();
     PanelNavigate->Width = 320;
@@ -28,7 +28,7 @@ void CreateObjects() {
     PanelHelp->Top = 10;
 
     Stars = new TStars();
-    ApplyShowStars(Settings);
+    ApplyShownSettings(Settings);
 }
 
 void FreeObjects() {

@@ -2,6 +2,18 @@
 // constructors build fonts in its rendering context) and freed at shutdown.
 #pragma once
 
+class TVeltra;
+class TStars;
+class TDrawMsg;
+class TPanelNavigate;
+class TPanelHelp;
+
+extern TDrawMsg* DrawMsg;
+extern TVeltra* Figure;
+extern TPanelNavigate* PanelNavigate;
+extern TPanelHelp* PanelHelp;
+extern TStars* Stars;
+
 // Creates DrawMsg, Figure, PanelNavigate, PanelHelp and Stars in this order,
 // copying the settings they show into them.
 void CreateObjects();

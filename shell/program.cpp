@@ -18,6 +18,7 @@
 #include "scene/stars.h"
 #include "settings/commons.h"
 #include "shell/desktop.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
@@ -26,6 +27,7 @@
 #include "shell/windowproc.h"
 #include "utils/clock.h"
 #include "utils/format.h"
+#include "utils/formats.h"
 
 int32_t FrameCount = 0;
 uint32_t LastTick = 0;
@@ -41,23 +43,11 @@ bool AudioStarted = false;
 // frame-rate count still come round a hundred times a second.
 constexpr int MinimisedWaitMs = 10;
 
-const char* const PlayableFilter =
-    "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aif|"
-    "AIFF - aif|*.aif|"
-    "Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|"
-    "Ogg Vorbis - ogg|*.ogg|"
-    "MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-    "WAVE - wav|*.wav|"
-    "All files|*.*";
-
-// Hide the read-only box, path and file must exist, explorer style, resizable.
-constexpr uint32_t OpenDialogOptions = 590596;
-
+// The chooser always asks for one existing file and has no read-only box, as the
+// player's options ask for; the patterns give the default extension.
 void SetUpOpenDialog() {
     OpenDialog.Title = "Select a file to playing";
-    OpenDialog.Filter = PlayableFilter;
-    OpenDialog.DefaultExt = "*.*";
-    OpenDialog.Options = OpenDialogOptions;
+    OpenDialog.Filter = OpenDialogFilter();
     OpenDialog.FileName.clear();
     OpenDialog.InitialDir.clear();
 }
@@ -101,6 +91,31 @@ bool ToggleFullscreen() {
     return CreateMainWindow();
 }
 
+bool RunFrame() {
+    // The state the last frame left, before a request of this frame changes it: a
+    // track that ended meanwhile still moves the queue on.
+    const TPlayState before = PlayState;
+    ServeBusRequests();
+    if (Active) {
+        DrawScene();
+        window::SwapBuffers(WindowHandle);
+    } else {
+        // Nothing is drawn and no screen shows the window: no swap either (it would
+        // copy the whole picture out each time), and rest until a message.
+        window::WaitMessage(MinimisedWaitMs);
+    }
+    UpdateFrameRate(GetTickCount());
+    PlayState = GetPlayState();
+    FollowTrackEnd(before);
+    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
+    Figure->Playing = PlayState == psPlaying;
+    // Listening: with no music of our own playing, the desktop's sound drives the figure.
+    if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
+    const bool windowKept = KeyboardCommands();
+    ReleaseTappedKeys();
+    return windowKept;
+}
+
 void MainLoop() {
     for (;;) {
         window::MSG message;
@@ -109,33 +124,21 @@ void MainLoop() {
             window::DispatchMessage(message);
             continue;  // every waiting message is handled before the next frame
         }
-        // The state the last frame left, before a request of this frame changes it: a
-        // track that ended meanwhile still moves the queue on.
-        const TPlayState before = PlayState;
-        ServeBusRequests();
-        if (Active) {
-            DrawScene();
-            window::SwapBuffers(WindowHandle);
-        } else {
-            // Nothing is drawn and no screen shows the window: no swap either (it would
-            // copy the whole picture out each time), and rest until a message.
-            window::WaitMessage(MinimisedWaitMs);
-        }
-        UpdateFrameRate(GetTickCount());
-        PlayState = GetPlayState();
-        FollowTrackEnd(before);
-        BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-        Figure->Playing = PlayState == psPlaying;
-        // Listening: with no music of our own playing, the desktop's sound drives the figure.
-        if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
         // A window that could not be re-created ends the loop; it is already gone.
-        if (!KeyboardCommands()) return;
-        ReleaseTappedKeys();
+        if (!RunFrame()) return;
     }
     DestroyMainWindow();
 }
 
-void ShutdownWithoutDisplay() {
+bool StartAudio(int device, HWND window, uint32_t flags) {
+    if (!BASS_Init(device, 44100, flags, window, nullptr)) return false;
+    AudioStarted = true;
+    SavedVolume = BASS_GetVolume();
+    SetMusicVolume(Settings.VolumeMusic);
+    return true;
+}
+
+void StopAudio() {
     if (!AudioStarted) return;
     EndListening();
     RestoreSpeakerMute();
@@ -143,6 +146,7 @@ void ShutdownWithoutDisplay() {
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
     BASS_StreamFree(Channel);
     BASS_MusicFree(Channel);
+    Channel = 0;
     BASS_Free();
     AudioStarted = false;
 }
@@ -156,22 +160,15 @@ bool StartMusicEarly() {
     // Names from the command line are loaded by the play queue, in its place.
     if (!StartupNames.empty()) return false;
     if (Settings.FileName.empty() || !(Settings.AutoPlay && Settings.EnableSound)) return false;
-    if (!BASS_Init(-1, 44100, BASS_DEVICE_QUIET, 0, nullptr)) return false;
-    SavedVolume = BASS_GetVolume();
-    SetMusicVolume(Settings.VolumeMusic);
+    if (!StartAudio(-1, 0, BASS_DEVICE_QUIET)) return false;
     if (LoadMusicQuietly(Settings.FileName, true)) return true;
-    BASS_Free();
+    StopAudio();
     return false;
 }
 
-// The window could not be made after all: the early music ends without a sound left.
-void StopMusicEarly() {
-    BASS_Stop();
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
-    Channel = 0;
-    BASS_Free();
-}
+// The window could not be made after all: the early music ends before the box that
+// says so, so that nothing sounds behind it.
+void SilenceEarlyMusic() { StopAudio(); }
 
 }  // namespace
 
@@ -185,22 +182,14 @@ bool RunProgram() {
     Fullscreen = false;
     const bool playingEarly = StartMusicEarly();
     CaptureDesktopMode();
-    if (!CreateMainWindow()) {
-        if (playingEarly) StopMusicEarly();
-        return false;
-    }
-    if (!playingEarly && !BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+    if (!CreateMainWindow(playingEarly ? SilenceEarlyMusic : nullptr)) return false;
+    if (!playingEarly && !StartAudio(-1, WindowHandle, 0)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);
         DestroyMainWindow();
         return false;
     }
     SetUpOpenDialog();
-    AudioStarted = true;
     SaveSpeakerMute();
-    if (!playingEarly) {
-        SavedVolume = BASS_GetVolume();
-        SetMusicVolume(Settings.VolumeMusic);
-    }
     if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty() &&
         Channel == 0)
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
@@ -211,7 +200,7 @@ bool RunProgram() {
     MainLoop();
     EndDesktopControl();
 
-    ShutdownWithoutDisplay();
+    StopAudio();
     FreeObjects();
     return true;
 }

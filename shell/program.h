@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include "platform/window/handles.h"
+
 // False when start-up failed (it has shown why); true after a normal run.
 bool RunProgram();
 void MainLoop();
+// One frame, after the waiting messages were handled: the desktop's requests, the
+// drawing (or the rest while minimised), the frame rate, the play state and the end of
+// a track, the spectrum and the keyboard step. False when the frame loop must end (the
+// window could not be re-created; it is already gone).
+bool RunFrame();
 void DrawScene();
 // The 2D overlays over the scene, the last part of DrawScene.
 void DrawOverlays();
@@ -14,9 +21,14 @@ void DrawOverlays();
 // when the new window could not be created (the frame loop then ends).
 bool ToggleFullscreen();
 
-// The part of the shutdown that needs no display: used when the display
-// connection is lost while the program runs.
-void ShutdownWithoutDisplay();
+// The audio library on a device (-1 the default output, 0 no sound), with the volume
+// the library had saved and the settings' volume set. False when the device cannot be
+// opened; nothing is started then.
+bool StartAudio(int device, HWND window, uint32_t flags);
+// The audio part of the shutdown, which needs no display (also used when the display
+// connection is lost): listening ends, the speakers and the library's volume get back
+// what they had, the music and the library are freed. Does nothing before StartAudio.
+void StopAudio();
 
 // Called once per frame, drawn or not: counts the frame and updates FPS and the
 // caption when more than 1000 ms have passed.

@@ -5,6 +5,7 @@
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
+#include "settings/commons.h"
 #include "shell/medianames.h"
 
 std::vector<std::string> StartupNames;
@@ -114,8 +115,7 @@ void PlayPreviousTrack() {
 }
 
 void SeekTrackBy(double seconds) {
-    // As on the position bar: only music that plays or is paused moves.
-    if (PlayState == psNone || PlayState == psStopped) return;
+    if (!MusicCanJump()) return;
     const double length = MusicLengthSeconds();
     SeekMusic(std::clamp(MusicPositionSeconds() + seconds, 0.0, std::max(length, 0.0)));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/commons.h"
+#include "audio/music.h"
 #include "shell/playqueue.h"
 
 // The names the program was started with (files, folders, URIs).

@@ -1,9 +1,11 @@
 #include "shell/windowproc.h"
 
 #include "platform/window/window.h"
+#include "shell/frame.h"
 #include "shell/mainwindow.h"
 #include "shell/mouse.h"
 #include "shell/tracks.h"
+#include "utils/words.h"
 
 namespace {
 bool PressedSinceFrame[256] = {};
@@ -22,11 +24,11 @@ intptr_t WindowProc(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lP
     switch (message) {
         case window::WM_ACTIVATE:
             // Only minimising stops the drawing; losing the focus does not.
-            Active = ((wParam >> 16) & 0xFFFF) == 0;
+            Active = HighWord(wParam) == 0;
             return 0;
         case window::WM_SIZE:
-            ResizeScene(static_cast<int32_t>(lParam & 0xFFFF),
-                        static_cast<int32_t>((lParam >> 16) & 0xFFFF));
+            ResizeScene(LowWord(static_cast<uintptr_t>(lParam)),
+                        HighWord(static_cast<uintptr_t>(lParam)));
             return 0;
         case window::WM_CLOSE:
             window::PostQuitMessage(0);

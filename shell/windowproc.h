@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "settings/commons.h"
+#include "platform/window/handles.h"
 
 intptr_t WindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 

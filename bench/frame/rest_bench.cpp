@@ -28,6 +28,7 @@
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "support/fixtures.h"
@@ -130,7 +131,7 @@ int main() {
                     bench::Show(bench::Spread(samples.Loops), 0));
     }
     FreeObjects();
-    ShutdownWithoutDisplay();
+    StopAudio();
     fs::remove_all(dir);
     return 0;
 }

@@ -35,6 +35,7 @@
 #include "settings/commons.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/objects.h"
 #include "shell/program.h"
 #include "shell/windowproc.h"
 #include "support/fixtures.h"

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/music.h"
 #include "bench/support/table.h"
+#include "resources/textures.h"
 #include "scene/extshape.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/commons.h"
 #include "shell/mainwindow.h"
 #include "support/gl_context.h"
 #include "support/scene_gl.h"

@@ -10,6 +10,7 @@
 #include "platform/window/window.h"
 #include "scene/figure.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
 #include "shell/objects.h"
@@ -25,19 +26,8 @@ inline void DispatchWaitingMessages() {
     while (window::PeekMessage(message)) window::DispatchMessage(message);
 }
 
-// The frame loop's work after the messages, in its order.
-inline void FrameAfterMessages() {
-    DrawScene();
-    window::SwapBuffers(WindowHandle);
-    UpdateFrameRate(GetTickCount());
-    PlayState = GetPlayState();
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
-    // Listening: with no music of our own playing, the desktop's sound drives the figure.
-    if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
-    KeyboardCommands();
-    ReleaseTappedKeys();
-}
+// The frame loop's work after the messages: the player's own frame.
+inline void FrameAfterMessages() { RunFrame(); }
 
 // The window, the output device and the run's objects, made as start-up makes them; what
 // fails is said under the benchmark's name, and nothing is left made.
@@ -48,7 +38,7 @@ inline bool OpenPlayer(const char* benchName) {
         std::fprintf(stderr, "%s: the window could not be created\n", benchName);
         return false;
     }
-    if (!BASS_Init(-1, 44100, 0, WindowHandle, nullptr)) {
+    if (!StartAudio(-1, WindowHandle, 0)) {
         std::fprintf(stderr, "%s: no output device\n", benchName);
         DestroyMainWindow();
         return false;

@@ -11,7 +11,7 @@
 #include "platform/bass/decoder_openmpt.h"
 #include "platform/bass/decoder_sndfile.h"
 #include "platform/bass/source.h"
-#include "platform/fonts/cp1252.h"
+#include "utils/cp1252.h"
 
 namespace bass {
 namespace {
@@ -82,7 +82,7 @@ void AppendUtf8(std::string& out, uint32_t code) {
 // the Latin-1 characters of the same number.
 std::string Windows1252ToUtf8(const std::string& text) {
     std::string out;
-    for (char c : text) AppendUtf8(out, fonts::Cp1252ToUnicode(static_cast<uint8_t>(c)));
+    for (char c : text) AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(c)));
     return out;
 }
 

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "platform/bus/session.h"
+#include "utils/formats.h"
 
 namespace bus {
 
 namespace {
 
-// The formats of the desktop entry, which the player is offered for.
-const char* const MimeTypes[] = {"audio/x-mod",        "audio/x-xm",  "audio/x-s3m",  "audio/x-it",
-                                 "audio/x-mo3",        "audio/mpeg",  "audio/mp2",    "audio/ogg",
-                                 "audio/x-vorbis+ogg", "audio/x-wav", "audio/x-aiff", nullptr};
 const char* const UriSchemes[] = {"file", nullptr};
 
 const char* const MprisXml =
@@ -120,6 +117,15 @@ GVariant* Metadata(const PlayerState& state) {
     return g_variant_builder_end(&builder);
 }
 
+// The formats the player plays, as the desktop entry offers it for them.
+GVariant* MimeTypeList() {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+    for (const std::string& type : PlayableMimeTypes())
+        g_variant_builder_add(&builder, "s", type.c_str());
+    return g_variant_builder_end(&builder);
+}
+
 GVariant* RootProperty(const gchar* name) {
     const std::string n = name;
     if (n == "CanQuit" || n == "CanRaise") return g_variant_new_boolean(true);
@@ -127,7 +133,7 @@ GVariant* RootProperty(const gchar* name) {
     if (n == "Identity") return g_variant_new_string("Veltra");
     if (n == "DesktopEntry") return g_variant_new_string("veltra");
     if (n == "SupportedUriSchemes") return g_variant_new_strv(UriSchemes, -1);
-    if (n == "SupportedMimeTypes") return g_variant_new_strv(MimeTypes, -1);
+    if (n == "SupportedMimeTypes") return MimeTypeList();
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dialogs/gtk_init.h"
+#include "utils/words.h"
 
 namespace dialogs {
 namespace {
@@ -140,7 +141,7 @@ private:
         Procedure(*this, message, wParam, lParam);
     }
     void Command(int id, uint16_t notification) {
-        if (!Silent && !Ended) Send(WM_COMMAND, static_cast<uintptr_t>(id) | notification << 16, 0);
+        if (!Silent && !Ended) Send(WM_COMMAND, MakeWords(id, notification), 0);
     }
 
     GtkWidget* Item(int id) const {
@@ -341,7 +342,7 @@ private:
     static void OnEditChanged(GtkEditable* edit, gpointer self) {
         auto* d = static_cast<TemplateDialog*>(self);
         const auto id = static_cast<uintptr_t>(IdOf(edit));
-        if (!d->Ended) d->Send(WM_COMMAND, id | static_cast<uintptr_t>(EN_CHANGE) << 16, 0);
+        if (!d->Ended) d->Send(WM_COMMAND, MakeWords(static_cast<int32_t>(id), EN_CHANGE), 0);
     }
     static void OnSlider(GtkRange* range, gpointer self) {
         auto* d = static_cast<TemplateDialog*>(self);

@@ -1,8 +1,8 @@
 #include "platform/fonts/font.h"
 
-#include "platform/fonts/cp1252.h"
 #include "platform/fonts/facecache.h"
 #include "platform/fonts/fontmatch.h"
+#include "utils/cp1252.h"
 
 #include FT_TRUETYPE_TABLES_H
 #include <GL/gl.h>
@@ -140,14 +140,6 @@ bool Font::RenderGlyphs(uint32_t first, uint32_t count, std::vector<GlyphBitmap>
         }
         allRendered = allRendered && rendered;
     }
-    return allRendered;
-}
-
-bool Font::UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const {
-    if (!SelectSize()) return false;
-    std::vector<GlyphBitmap> glyphs;
-    const bool allRendered = RenderGlyphs(first, count, glyphs);
-    CompileBitmapLists(glyphs, listBase);
     return allRendered;
 }
 

@@ -57,12 +57,9 @@ public:
     // The em size in pixels the glyphs are rendered at.
     int32_t PixelsPerEm() const { return Ppem; }
 
-    // Compiles list listBase + i to draw character first + i as a 1-bit glyph with
-    // glBitmap, moving the raster position by the glyph's own advance; needs a
-    // current OpenGL context. The lists must have been reserved by the caller.
-    bool UseFontBitmaps(uint32_t first, uint32_t count, uint32_t listBase) const;
-    // The 1-bit glyphs of characters first to first + count - 1, as UseFontBitmaps
-    // compiles them; a glyph that cannot be rendered is blank and still advances.
+    // The 1-bit glyphs of characters first to first + count - 1, each drawn with
+    // glBitmap and moving the raster position by its own advance (CompileBitmapLists);
+    // a glyph that cannot be rendered is blank and still advances.
     // False when any could not be rendered.
     bool RenderGlyphs(uint32_t first, uint32_t count, std::vector<GlyphBitmap>& glyphs) const;
 

@@ -89,10 +89,6 @@ void DesktopMonitor::Stop() {
     fragments_ = 0;
 }
 
-void DesktopMonitor::LatestFrames(float* mono) const {
-    if (!CopyLatestFrames(mono)) std::fill(mono, mono + bass::FftFrames, 0.0f);
-}
-
 bool DesktopMonitor::CopyLatestFrames(float* mono) const {
     std::lock_guard<std::mutex> guard(ringLock_);
     const bool fresh = fragments_ > 0 && Clock::now() - lastFragment_ <= SoundWindow;

@@ -43,11 +43,10 @@ public:
     void Stop();
     bool Running() const { return loop_ != nullptr; }
 
-    // The latest FftFrames frames heard, channels averaged to mono, oldest first; zeros
-    // where nothing was recorded and while no fragment came for SoundWindow.
-    void LatestFrames(float* mono) const;
-    // The spectrum of LatestFrames, as BASS_ChannelGetData with BASS_DATA_FFT2048 gives it
-    // for a channel; false, leaving magnitudes alone, when not running.
+    // The spectrum of the latest FftFrames frames heard (channels averaged to mono; zeros
+    // where nothing was recorded and while no fragment came for SoundWindow), as
+    // BASS_ChannelGetData with BASS_DATA_FFT2048 gives it for a channel; false, leaving
+    // magnitudes alone, when not running.
     bool GetSpectrum(float* magnitudes) const;
     // A fragment of the last SoundWindow reached SoundThreshold.
     bool CarriesSound() const;
@@ -60,7 +59,8 @@ public:
     size_t Fragments() const;
 
 private:
-    // LatestFrames without the silence: false, copying nothing, when nothing is fresh.
+    // The latest FftFrames frames heard, oldest first: false, copying nothing, when
+    // nothing is fresh.
     bool CopyLatestFrames(float* mono) const;
     using Clock = std::chrono::steady_clock;
 

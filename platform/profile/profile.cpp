@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "utils/text.h"
+
 namespace profile {
 namespace {
 
@@ -18,12 +20,8 @@ struct Lines {
     bool EndsWithNewline = true;
 };
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
-}
+// Blanks around names and values; a CR of a CR LF file is one too.
+constexpr const char* Blanks = " \t\r";
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -82,11 +80,11 @@ std::optional<Lines> ReadLines(const std::string& file) {
 
 // "[name]" gives name; anything else gives nothing.
 std::optional<std::string> SectionName(const std::string& line) {
-    std::string t = Trim(line);
+    std::string t = Trim(line, Blanks);
     if (t.size() < 2 || t.front() != '[') return std::nullopt;
     size_t close = t.find(']');
     if (close == std::string::npos) return std::nullopt;
-    return Trim(t.substr(1, close - 1));
+    return Trim(t.substr(1, close - 1), Blanks);
 }
 
 struct KeyLine {
@@ -95,11 +93,11 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> ParseKeyLine(const std::string& line) {
-    std::string t = Trim(line);
+    std::string t = Trim(line, Blanks);
     if (t.empty() || t[0] == ';' || t[0] == '[') return std::nullopt;
     size_t eq = t.find('=');
     if (eq == std::string::npos) return std::nullopt;
-    return KeyLine{Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+    return KeyLine{Trim(t.substr(0, eq), Blanks), Trim(t.substr(eq + 1), Blanks)};
 }
 
 bool WriteAtomically(const std::string& file, const std::string& text) {
@@ -167,7 +165,7 @@ std::string GetString(const std::string& file, const std::string& section, const
 }
 
 int ParseInt(const std::string& text, int fallback) {
-    std::string t = Trim(text);
+    std::string t = Trim(text, Blanks);
     if (t.empty()) return fallback;
     size_t i = 0;
     bool negative = false;
@@ -218,12 +216,13 @@ bool WriteString(const std::string& file, const std::string& section, const std:
             sectionEnd = -2;
             break;
         }
-        if (!Trim(lines.Text[i]).empty()) sectionEnd = static_cast<int>(i) + 1;
+        if (!Trim(lines.Text[i], Blanks).empty()) sectionEnd = static_cast<int>(i) + 1;
     }
     if (sectionEnd >= 0) {
         lines.Text.insert(lines.Text.begin() + sectionEnd, entry);
     } else if (sectionEnd == -1) {
-        if (!lines.Text.empty() && !Trim(lines.Text.back()).empty()) lines.Text.push_back("");
+        if (!lines.Text.empty() && !Trim(lines.Text.back(), Blanks).empty())
+            lines.Text.push_back("");
         lines.Text.push_back("[" + section + "]");
         lines.Text.push_back(entry);
     }

@@ -18,6 +18,7 @@
 #include "platform/window/displayscale.h"
 #include "platform/window/keymap.h"
 #include "platform/window/wayland.h"
+#include "utils/words.h"
 
 namespace window {
 namespace {
@@ -34,11 +35,8 @@ DisplayLostHandler OnDisplayLost = nullptr;
 std::vector<std::string> Dropping;
 std::vector<std::string> Dropped;
 
-intptr_t PackPoint(int x, int y) {
-    // Two unsigned 16-bit halves, as the window system packs them.
-    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFF) |
-                                 ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
-}
+// Two unsigned 16-bit halves, as the window system packs them.
+intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>(MakeWords(x, y)); }
 
 int Scale = 1;
 
@@ -109,7 +107,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
             // A minimised window reports a zero client size and the minimised flag.
             Post(handle, WM_SIZE, 0, 0);
-            Post(handle, WM_ACTIVATE, 1u << 16, 0);
+            Post(handle, WM_ACTIVATE, MakeWords(0, 1), 0);
             break;
         case SDL_WINDOWEVENT_RESTORED:
             Post(handle, WM_ACTIVATE, 1, 0);
@@ -160,8 +158,7 @@ void TranslateEvent(const SDL_Event& e) {
                 SDL_GetWindowPosition(w, &wx, &wy);
                 ToPixels(w, x, y);
             }
-            uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(steps * 120));
-            Post(HandleOf(e.wheel.windowID), WM_MOUSEWHEEL, static_cast<uintptr_t>(delta) << 16,
+            Post(HandleOf(e.wheel.windowID), WM_MOUSEWHEEL, MakeWords(0, steps * 120),
                  PackPoint(x + wx, y + wy));
             break;
         }
@@ -303,10 +300,6 @@ void RestartVideo() {
 }
 
 }  // namespace
-
-void ShutdownVideo() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
 
 std::string DisplayProtocol() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
@@ -465,11 +458,6 @@ void ShowWindow(HWND handle) {
 
 void SetWindowText(HWND handle, const std::string& text) {
     if (SDL_Window* w = WindowOf(handle)) SDL_SetWindowTitle(w, text.c_str());
-}
-
-std::string GetWindowText(HWND handle) {
-    SDL_Window* w = WindowOf(handle);
-    return w ? SDL_GetWindowTitle(w) : "";
 }
 
 void RaiseWindow(HWND handle) {

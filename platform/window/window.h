@@ -38,7 +38,6 @@ using WNDPROC = intptr_t (*)(HWND window, uint32_t message, uintptr_t wParam, in
 // Starts SDL's video part once; false (with the reason on standard error) when no
 // display can be opened.
 bool InitVideo();
-void ShutdownVideo();
 
 // The protocol SDL talks to the display in: "x11" or "wayland" ("" before InitVideo, or
 // for another driver). Dialogs open on the same one.
@@ -96,7 +95,6 @@ NativeWindow NativeWindowOf(HWND window);
 
 // The names of the last drop, in their order, once per WM_DROPFILES.
 std::vector<std::string> TakeDroppedFiles();
-std::string GetWindowText(HWND window);
 void SwapBuffers(HWND window);
 
 // While a modal window is open no frame is drawn. KeepLastFrame copies the picture

@@ -13,6 +13,7 @@
 
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
+#include "settings/commons.h"
 #include "support/fixtures.h"
 #include "tests/support/tempdir.h"
 

@@ -21,8 +21,6 @@ TOpenDialog PlayerDialog(const std::string& title) {
         "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;*.it;"
         "*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|WAVE - wav|"
         "*.wav|All files|*.*";
-    dialog.DefaultExt = "*.*";
-    dialog.Options = 590596;
     return dialog;
 }
 
@@ -44,7 +42,6 @@ TEST(OpenDialog, StartsEmptyUntilTheProgramFillsIt) {
     EXPECT_EQ(OpenDialog.Owner, 0u);
     EXPECT_TRUE(OpenDialog.FileName.empty());
     EXPECT_TRUE(OpenDialog.Title.empty());
-    EXPECT_EQ(OpenDialog.Options, 0u);
 }
 
 TEST(OpenDialog, ChosenNameInTheInitialFolderComesBackAsAnAbsolutePath) {

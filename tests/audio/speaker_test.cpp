@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "settings/commons.h"
 #include "tests/support/env_override.h"
 #include "tests/support/pactl.h"
 

@@ -1,15 +1,19 @@
 """A long run with a module playing: tens of thousands of frames, shape, drawing-mode and
 starfield changes and dozens of fullscreen round trips, after which the overlays are still
-drawn, the resident memory has not grown and the program ends cleanly.
+drawn, the resident memory does not keep growing and the program ends cleanly.
+
+The memory is read after every toggle. The first fullscreen window takes its framebuffers
+once, a step that a comparison of two readings cannot tell from a leak; so the readings of
+the second half of the run are judged by their slope, per window mode, against an allowance
+per toggle: a one-time step passes, a leak of a few hundred kB a toggle does not.
 
 Figures are printed. VELTRA_SOAK_FRAMES (20000), VELTRA_SOAK_TOGGLES (50) and
-VELTRA_SOAK_RSS_ALLOWANCE_MB (8) change the targets (`make test` runs a short soak of a few
-thousand frames, `make soak` the full one); the memory is first read after a third of the
-frames, at most 2000; against a sanitizer build (whose allocator
+VELTRA_SOAK_LEAK_KB (100, per toggle) change the targets (`make test` runs a short soak of a
+few thousand frames, `make soak` the full one); against a sanitizer build (whose allocator
 holds freed memory in quarantine) the allowance has to be larger. The leak check at exit:
     ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 \
-    VELTRA_SOAK_RSS_ALLOWANCE_MB=400 python3 tests/e2e/test_soak.py --program build-asan/veltra
+    VELTRA_SOAK_LEAK_KB=20000 python3 tests/e2e/test_soak.py --program build-asan/veltra
 fails on any leak report, since the program's stderr must stay empty and its status 0."""
 
 import os
@@ -24,7 +28,7 @@ import harness  # noqa: E402
 
 FRAMES = int(os.environ.get("VELTRA_SOAK_FRAMES", "20000"))
 TOGGLES = int(os.environ.get("VELTRA_SOAK_TOGGLES", "50"))
-RSS_ALLOWANCE_KB = int(float(os.environ.get("VELTRA_SOAK_RSS_ALLOWANCE_MB", "8")) * 1024)
+LEAK_ALLOWANCE_KB = float(os.environ.get("VELTRA_SOAK_LEAK_KB", "100"))
 WARM_UP_FRAMES = min(2000, FRAMES // 3)
 MODULE = "soak.xm"
 MODULE_ORDERS = "100"  # 7.68 s an order: almost 13 minutes, longer than the run
@@ -40,6 +44,30 @@ def resident_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         found = re.search(r"^VmRSS:\s*(\d+) kB", f.read(), re.M)
     return int(found.group(1))
+
+
+def slope(points):
+    """The least-squares slope of (x, y) points; 0 for fewer than two."""
+    if len(points) < 2:
+        return 0.0
+    mean_x = sum(x for x, _ in points) / len(points)
+    mean_y = sum(y for _, y in points) / len(points)
+    spread = sum((x - mean_x) ** 2 for x, _ in points)
+    return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread
+
+
+def growth_per_toggle(readings):
+    """kB a toggle over the second half of the readings (toggle number, kB), each window
+    mode on its own: the two modes hold framebuffers of other sizes."""
+    second_half = [r for r in readings if r[0] > len(readings) // 2]
+    slopes = []
+    for mode in (0, 1):
+        points = [(n, kb) for n, kb in second_half if n % 2 == mode]
+        if len(points) >= 2:
+            slopes.append((slope(points), len(points)))
+    if not slopes:
+        return 0.0
+    return sum(s * n for s, n in slopes) / sum(n for _, n in slopes)
 
 
 class FrameCounter:
@@ -112,6 +140,7 @@ class Soak(unittest.TestCase):
             rss_warm = resident_kb(run.pid)
             print(f"soak: VmRSS after {counter.read(window)} frames: {rss_warm} kB",
                   file=sys.stderr)
+            readings = []  # (toggle number, kB) once the new window draws
 
             toggles = 0
             stars = True
@@ -127,6 +156,7 @@ class Soak(unittest.TestCase):
                     window = self.wait_for_window(session, run,
                                                   FULLSCREEN if fullscreen else WINDOWED, window)
                     toggles += 1
+                    readings.append((toggles, resident_kb(run.pid)))
                 else:
                     time.sleep(1.0)
                 counter.read(window)
@@ -138,20 +168,34 @@ class Soak(unittest.TestCase):
             frames = counter.read(window)
             rss_end = resident_kb(run.pid)
             seconds = time.monotonic() - started
+            growth = growth_per_toggle(readings)
             print(f"soak: {frames} frames in {seconds:.0f} s ({frames / seconds:.0f} fps), "
                   f"{toggles} fullscreen toggles, VmRSS {rss_warm} kB after warm-up, "
-                  f"{rss_end} kB at the end ({rss_end - rss_warm:+d} kB)", file=sys.stderr)
+                  f"{rss_end} kB at the end ({rss_end - rss_warm:+d} kB); over the second "
+                  f"half {growth:+.1f} kB a toggle; readings {readings}", file=sys.stderr)
 
             self.assertGreater(session.record(0.5).rms(), 0.001, "the module stopped playing")
             self.assertOverlaysDrawn(session, window)
-            self.assertLessEqual(rss_end - rss_warm, RSS_ALLOWANCE_KB,
-                                 f"resident memory grew from {rss_warm} kB to {rss_end} kB")
+            self.assertLessEqual(growth, LEAK_ALLOWANCE_KB,
+                                 f"resident memory grows {growth:.0f} kB a toggle: {readings}")
             result = run.close(window, timeout=120)
             if result.stderr:
                 print(f"soak: the program's stderr at exit:\n{result.stderr}", file=sys.stderr)
             self.assertEqual(result.status, 0, result.stderr)
             self.assertEqual(result.stderr, "")
             self.assertIn(("Common", "Show Stars", "0"), harness.parse_ini(result.ini))
+
+
+class GrowthPerToggle(unittest.TestCase):
+    """The judgement itself, on readings made up to show a step and a leak."""
+
+    def test_AOneTimeStepPassesAndALeakPerToggleDoesNot(self):
+        step = [(n, 100000 + (8000 if n >= 1 else 0) + (3000 if n % 2 else 0))
+                for n in range(1, 11)]
+        self.assertAlmostEqual(growth_per_toggle(step), 0.0)
+        leak = [(n, kb + 300 * n) for n, kb in step]
+        self.assertAlmostEqual(growth_per_toggle(leak), 300.0)
+        self.assertGreater(growth_per_toggle(leak), LEAK_ALLOWANCE_KB)
 
 
 if __name__ == "__main__":

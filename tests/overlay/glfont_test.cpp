@@ -10,6 +10,7 @@
 #include "overlay/panel.h"
 #include "platform/fonts/font.h"
 #include "tests/overlay/overlay_gl.h"
+#include "utils/muldiv.h"
 
 namespace {
 

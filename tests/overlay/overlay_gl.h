@@ -12,7 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "audio/music.h"
+#include "audio/speaker.h"
+#include "overlay/volumebar.h"
+#include "resources/textures.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "support/gl_context.h"
 
 struct TestCursor {

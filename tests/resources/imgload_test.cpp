@@ -138,3 +138,14 @@ TEST(Imgload, TheWrapperLoadsIntoTheSharedImageInfo) {
 }
 
 }  // namespace
+
+// The help text is stored as the program always had it: every line ends in CR LF.
+TEST(Resources, EveryLineOfTheHelpTextEndsInCrLf) {
+    res::Resource resource;
+    ASSERT_TRUE(res::FindResource(8192, resource));
+    const std::string text(reinterpret_cast<const char*>(resource.Data), resource.Size);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "line feed without CR at byte " << at;
+}

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/res/res.h"
-#include "settings/commons.h"
 #include "support/gl_context.h"
 
 namespace {

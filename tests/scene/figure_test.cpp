@@ -6,8 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/music.h"
 #include "scene/extshape.h"
-#include "settings/commons.h"
+#include "shell/objects.h"
 #include "support/gl_context.h"
 #include "support/scene_gl.h"
 #include "tests/scene/scene_window.h"

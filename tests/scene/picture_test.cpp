@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "audio/music.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/commons.h"
+#include "shell/objects.h"
 #include "support/gl_context.h"
 #include "support/scene_gl.h"
 #include "tests/scene/scene_window.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "audio/music.h"
 #include "platform/window/window.h"
 #include "resources/textures.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
-#include "settings/commons.h"
 #include "shell/mainwindow.h"
 #include "support/gl_context.h"
 #include "support/scene_gl.h"

@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "audio/speaker.h"
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/volumebar.h"
 #include "platform/bass/bass.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/msgbox.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/objects.h"
 #include "support/gl_context.h"
 #include "tests/support/tempdir.h"

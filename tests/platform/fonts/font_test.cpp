@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/fonts/cp1252.h"
+#include "utils/cp1252.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(Fonts, BytesMapToUnicodeByWindows1252) {
         {0x81, 0x81},   {0x8A, 0x0160}, {0x8D, 0x8D},   {0x96, 0x2013},
         {0x9F, 0x0178}, {0xA0, 0xA0},   {0xB7, 0x00B7}, {0xFF, 0xFF},
     };
-    for (const Case& c : cases) EXPECT_EQ(fonts::Cp1252ToUnicode(c.Byte), c.Unicode) << int(c.Byte);
+    for (const Case& c : cases) EXPECT_EQ(Cp1252ToUnicode(c.Byte), c.Unicode) << int(c.Byte);
 }
 
 TEST(Fonts, MiddleDotHasAGlyphOfItsOwn) {

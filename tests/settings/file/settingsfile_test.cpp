@@ -222,3 +222,18 @@ TEST_F(SettingsFile, IniWritesPlainDecimalsAndFlagsAndKeepsOtherLines) {
     EXPECT_FALSE(Ini.ReadBool("Shape", "Mode", true));
     EXPECT_TRUE(Ini.ReadBool("Common", "Show FPS", false));
 }
+
+// The whole file as written, byte for byte, for an INI a user edited by hand: comments,
+// keys of other programs, names in another case, a value out of range, the sections in
+// another order and a section the player does not know.
+TEST_F(SettingsFile, AnEditedFileIsWrittenBackWithEveryOtherLineInPlace) {
+    Dir.Write("veltra.ini",
+              "; my player\n[Shape]\nmode=0\nTRACE=99\n; keep this\nColour=blue\n\n"
+              "[Other]\nx=1\n[music]\nVolume Music=7\nfile=/a b.xm\n");
+    ReadSettings();
+    WriteSettings();
+    EXPECT_EQ(Dir.Read("veltra.ini"),
+              "; my player\n[Shape]\nMode=0\nTrace=20\n; keep this\nColour=blue\nRandom Color=1\n"
+              "\n[Other]\nx=1\n[music]\nVolume Music=7\nFile=/a b.xm\nAuto Play=1\n"
+              "Enable Sound=1\n\n[Common]\nShow Stars=1\nShow Time=1\nShow FPS=1\nAuto Hide=1\n");
+}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/commons.h"
+#include "shell/frame.h"
 #include "shell/program.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window/window.h"
-#include "settings/commons.h"
+#include "shell/frame.h"
 
 namespace {
 void Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {

@@ -8,6 +8,7 @@
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
+#include "settings/commons.h"
 #include "support/fixtures.h"
 #include "tests/support/tempdir.h"
 

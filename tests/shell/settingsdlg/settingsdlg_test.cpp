@@ -1,4 +1,4 @@
-#include "settings/settingsdlg.h"
+#include "shell/settingsdlg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "audio/opendialog.h"
 #include "tests/platform/dialogs/chooser_driver.h"
-#include "tests/settings/dialog/fake_dialog_view.h"
 #include "tests/shell/player_world.h"
+#include "tests/shell/settingsdlg/fake_dialog_view.h"
 #include "tests/shell/xdotool_user.h"
 #include "tests/support/eventually.h"
 

@@ -1,10 +1,8 @@
-// The Windows-1252 code page: the Unicode character of each 8-bit text byte. Inline, so
-// that the tag reader uses it without the font library.
+// The Windows-1252 code page: the Unicode character of each 8-bit text byte, for the
+// fonts and the tag reader alike.
 #pragma once
 
 #include <cstdint>
-
-namespace fonts {
 
 // Bytes outside 0x80..0x9F are Latin-1 and map to themselves; the five codes that
 // Windows-1252 leaves undefined there also map to themselves, as Windows does.
@@ -18,5 +16,3 @@ inline uint32_t Cp1252ToUnicode(uint8_t byte) {
     if (byte >= 0x80 && byte <= 0x9F && High[byte - 0x80] != 0) return High[byte - 0x80];
     return byte;
 }
-
-}  // namespace fonts

@@ -1,0 +1,82 @@
+#include "utils/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string SourceFile(const std::string& name) {
+    std::ifstream in(std::string(VELTRA_SOURCE_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text of a README section: from its heading to the next one.
+std::string Section(const std::string& text, const std::string& heading) {
+    const size_t start = text.find("\n## " + heading + "\n");
+    if (start == std::string::npos) return {};
+    const size_t end = text.find("\n## ", start + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool NamesWord(const std::string& text, const std::string& word) {
+    return std::regex_search(text, std::regex("\\b" + word + "\\b"));
+}
+
+}  // namespace
+
+TEST(Formats, TheOpenDialogFilterIsTheOriginalOne) {
+    EXPECT_EQ(
+        OpenDialogFilter(),
+        "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
+        "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
+        "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
+        "WAVE - wav|*.wav|All files|*.*");
+}
+
+TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
+    std::set<std::string> groups(FormatGroups().begin(), FormatGroups().end());
+    std::set<std::string> extensions;
+    for (const TFormat& format : Formats()) {
+        SCOPED_TRACE(format.Extension);
+        EXPECT_TRUE(groups.count(format.Group));
+        EXPECT_NE(format.MimeTypes[0], nullptr);
+        EXPECT_TRUE(extensions.insert(format.Extension).second) << "listed twice";
+    }
+}
+
+TEST(Formats, ExtensionsAreKnownInAnyCaseAndNothingElseIs) {
+    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3"})
+        EXPECT_TRUE(IsPlayableExtension(known)) << known;
+    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3"})
+        EXPECT_FALSE(IsPlayableExtension(unknown)) << unknown;
+}
+
+TEST(Formats, TheDesktopEntryOffersThePlayerForExactlyTheTablesMimeTypes) {
+    const std::string entry = SourceFile("packaging/veltra.desktop");
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(entry, line, std::regex("\\nMimeType=([^\\n]*)\\n")));
+    std::set<std::string> offered;
+    std::stringstream types(line[1].str());
+    for (std::string type; std::getline(types, type, ';');)
+        if (!type.empty()) offered.insert(type);
+    const std::vector<std::string> table = PlayableMimeTypes();
+    EXPECT_EQ(offered, std::set<std::string>(table.begin(), table.end()));
+    EXPECT_EQ(offered.size(), table.size());
+}
+
+TEST(Formats, TheReadmeAndTheManualPageNameEveryExtension) {
+    const std::string readme = Section(SourceFile("README.md"), "Supported formats");
+    const std::string manual = SourceFile("docs/veltra.1");
+    ASSERT_FALSE(readme.empty());
+    for (const TFormat& format : Formats()) {
+        EXPECT_TRUE(NamesWord(readme, format.Extension)) << format.Extension << " in README.md";
+        EXPECT_TRUE(NamesWord(manual, format.Extension)) << format.Extension << " in veltra.1";
+    }
+}

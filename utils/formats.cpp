@@ -1,0 +1,84 @@
+#include "utils/formats.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr const char* Aiff = "AIFF";
+constexpr const char* Modules = "Modules";
+constexpr const char* OggVorbis = "Ogg Vorbis";
+constexpr const char* Mpeg = "MPEG";
+constexpr const char* Wave = "WAVE";
+
+constexpr auto Groups = std::to_array<const char*>({Aiff, Modules, OggVorbis, Mpeg, Wave});
+
+constexpr auto Rows = std::to_array<TFormat>({
+    {"mo3", {"audio/x-mo3"}, Modules},
+    {"xm", {"audio/x-xm"}, Modules},
+    {"mod", {"audio/x-mod"}, Modules},
+    {"s3m", {"audio/x-s3m"}, Modules},
+    {"it", {"audio/x-it"}, Modules},
+    {"mtm", {"audio/x-mod"}, Modules},
+    {"umx", {"audio/x-mod"}, Modules},
+    {"mp3", {"audio/mpeg"}, Mpeg},
+    {"mp2", {"audio/mp2"}, Mpeg},
+    {"mp1", {"audio/mpeg"}, Mpeg},
+    {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}, OggVorbis},
+    {"wav", {"audio/x-wav"}, Wave},
+    {"aif", {"audio/x-aiff"}, Aiff},
+});
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// "*.a;*.b" of the rows in a group, or of every row when group is nullptr.
+std::string Patterns(const char* group) {
+    std::string patterns;
+    for (const TFormat& format : Rows) {
+        if (group && std::string_view(format.Group) != group) continue;
+        if (!patterns.empty()) patterns += ';';
+        patterns += std::string("*.") + format.Extension;
+    }
+    return patterns;
+}
+
+// "MPEG - mp3/mp2/mp1".
+std::string GroupTitle(const char* group) {
+    std::string title = std::string(group) + " - ";
+    bool first = true;
+    for (const TFormat& format : Rows) {
+        if (std::string_view(format.Group) != group) continue;
+        if (!first) title += '/';
+        title += format.Extension;
+        first = false;
+    }
+    return title;
+}
+
+}  // namespace
+
+std::span<const TFormat> Formats() { return Rows; }
+
+std::span<const char* const> FormatGroups() { return Groups; }
+
+bool IsPlayableExtension(std::string_view extension) {
+    std::string lower(extension);
+    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    return std::any_of(Rows.begin(), Rows.end(),
+                       [&](const TFormat& format) { return lower == format.Extension; });
+}
+
+std::vector<std::string> PlayableMimeTypes() {
+    std::vector<std::string> types;
+    for (const TFormat& format : Rows)
+        for (const char* type : format.MimeTypes)
+            if (type && std::find(types.begin(), types.end(), type) == types.end())
+                types.emplace_back(type);
+    return types;
+}
+
+std::string OpenDialogFilter() {
+    std::string filter = "Playable files|" + Patterns(nullptr) + "|";
+    for (const char* group : Groups) filter += GroupTitle(group) + "|" + Patterns(group) + "|";
+    return filter + "All files|*.*";
+}
