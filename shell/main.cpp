@@ -10,6 +10,7 @@
 #include "settings/settingsfile.h"
 #include "shell/commandline.h"
 #include "shell/instance.h"
+#include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "shell/tracks.h"
 #include "utils/filename.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
     if (commandLine.Listen) SetListening(true);
+    ScaleFromCommandLine = commandLine.Scale;
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
     IniFileName = IniPlace.WriteTo;
     // The settings are written on every exit; a failed start-up shows in the status.
