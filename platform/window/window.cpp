@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/window/displayscale.h"
@@ -39,6 +40,9 @@ std::vector<std::string> Dropped;
 intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>(MakeWords(x, y)); }
 
 int Scale = 1;
+// The main window's name for the dialogs, once asked for.
+HWND ExportedWindow = 0;
+std::unique_ptr<ExportedSurface> Exported;
 
 // SDL's video part is started again between two windows on Wayland (see CreateWindow),
 // which numbers its windows from 1 again: a handle is SDL's window id in the high
@@ -368,6 +372,10 @@ HWND CreateWindow(const std::string& title, int width, int height, bool fullscre
 bool DestroyWindow(HWND handle) {
     SDL_Window* w = WindowOf(handle);
     if (!w) return false;
+    if (ExportedWindow == handle) {
+        Exported.reset();
+        ExportedWindow = 0;
+    }
     SDL_DestroyWindow(w);
     if (handle == MainWindow) MainWindow = 0;
     // Messages still queued for the old window must not reach the new one.
@@ -392,6 +400,18 @@ NativeWindow NativeWindowOf(HWND handle) {
         native.WaylandSurface = info.info.wl.surface;
     }
     return native;
+}
+
+std::string ExportedHandleOf(HWND handle) {
+    if (!OnWayland() || !WindowOf(handle)) return "";
+    if (ExportedWindow != handle) {
+        const NativeWindow native = NativeWindowOf(handle);
+        Exported =
+            std::make_unique<ExportedSurface>(static_cast<wl_display*>(native.WaylandDisplay),
+                                              static_cast<wl_surface*>(native.WaylandSurface));
+        ExportedWindow = handle;
+    }
+    return Exported->Handle();
 }
 
 HDC GetDC(HWND handle) { return WindowOf(handle) ? ++NextDC : 0; }

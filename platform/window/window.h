@@ -92,6 +92,10 @@ struct NativeWindow {
     void* WaylandSurface = nullptr;  // the window's wl_surface (Wayland)
 };
 NativeWindow NativeWindowOf(HWND window);
+// On Wayland: a handle that names the window to another connection to the compositor
+// (xdg-foreign), made on first use and kept while the window lives; empty elsewhere, or
+// where the compositor offers no such name.
+std::string ExportedHandleOf(HWND window);
 
 // The names of the last drop, in their order, once per WM_DROPFILES.
 std::vector<std::string> TakeDroppedFiles();
