@@ -33,10 +33,10 @@ void WatchCancelFd() {
 
 // SDL and GDK choose differently where both X11 and Wayland are there: the dialogs try
 // the protocol of the player's window first, so they are windows of the same desktop and
-// can stand over it. GDK_BACKEND, when set, still decides.
+// can stand over it. GDK_BACKEND, when set, still decides; before SDL's video part runs
+// (no window yet) GDK chooses alone.
 void TryTheWindowsProtocolFirst() {
-    std::string protocol = window::DisplayProtocol();
-    if (protocol.empty() && window::InitVideo()) protocol = window::DisplayProtocol();
+    const std::string protocol = window::DisplayProtocol();
     if (!protocol.empty()) gdk_set_allowed_backends((protocol + ",*").c_str());
 }
 
