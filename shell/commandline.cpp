@@ -86,7 +86,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (size_t next = 0; next < arguments.size(); ++next) {
         const std::string& argument = arguments[next];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        if (argument.empty()) {
+            line.Error = "an empty name is no file, folder or URI";
+        } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             line.Names.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;

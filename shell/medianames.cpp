@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "utils/formats.h"
@@ -72,13 +73,71 @@ std::string CutNote(const std::string& folder, const FolderListing& listing) {
     const std::string taken = std::to_string(listing.Paths.size());
     if (listing.EntriesCut)
         return folder + ": only " + taken +
-               " playable files are queued (the folder has more than " +
+               " playable files are queued (the folder and its subfolders have more than " +
                std::to_string(FolderEntryLimit) + " entries)";
     return folder + ": only the first " + taken + " of its " + std::to_string(listing.Found) +
            " playable files are queued";
 }
 
+// A tree of folders deeper than this is no music library.
+constexpr int MaxFolderDepth = 64;
+
+struct FolderWalk {
+    FolderListing& Listing;
+    size_t EntryLimit;
+    size_t Looked = 0;
+    std::set<fs::path> Visited;  // canonical paths: a link back up is not walked again
+};
+
+bool IsHidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+// Adds the playable files of folder and, after them, of its subfolders (not hidden
+// ones, and none twice however links lead to it).
+void Walk(const fs::path& folder, FolderWalk& walk, int depth) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(folder, error);
+    if (error || !walk.Visited.insert(canonical).second) return;
+    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+    std::vector<fs::path> subfolders;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (walk.Looked == walk.EntryLimit) {
+            walk.Listing.EntriesCut = true;
+            return;
+        }
+        ++walk.Looked;
+        const fs::directory_entry& entry = *entries;
+        std::error_code statError;
+        if (entry.is_directory(statError)) {  // follows links, as for files
+            if (!IsHidden(entry.path())) subfolders.push_back(entry.path());
+            continue;
+        }
+        if (!IsPlayableName(entry.path().filename().string())) continue;
+        if (!entry.is_regular_file(statError)) continue;  // FIFOs and devices are not files
+        walk.Listing.Paths.push_back(entry.path().string());
+    }
+    if (depth >= MaxFolderDepth) return;
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& subfolder : subfolders) {
+        Walk(subfolder, walk, depth + 1);
+        if (walk.Listing.EntriesCut) return;
+    }
+}
+
 }  // namespace
+
+bool NaturalPathLess(const std::string& a, const std::string& b) {
+    const fs::path left(a), right(b);
+    auto i = left.begin(), j = right.begin();
+    for (; i != left.end() && j != right.end(); ++i, ++j) {
+        const std::string x = i->string(), y = j->string();
+        if (x == y) continue;
+        return NaturalLess(x, y);
+    }
+    return i == left.end() && j != right.end();
+}
 
 bool IsPlayableName(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -108,7 +167,10 @@ std::string PathFromArgument(const std::string& argument, const std::string& wor
         std::string rest = argument.substr(7);
         if (StartsWithNoCase(rest, "localhost/")) rest = rest.substr(9);
         if (rest.empty() || rest[0] != '/') return argument;  // another host's file
-        return PercentDecoded(rest);
+        std::string path = PercentDecoded(rest);
+        // %00 would end the name early wherever it is used: no such file can be meant.
+        if (path.find('\0') != std::string::npos) return argument;
+        return path;
     }
     if (HasUriScheme(argument)) return argument;
     if (!argument.empty() && argument[0] == '/') return argument;
@@ -130,23 +192,9 @@ bool IsRegularFile(const std::string& path) {
 
 FolderListing ListFolder(const std::string& folder, size_t trackLimit, size_t entryLimit) {
     FolderListing listing;
-    std::error_code error;
-    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
-    size_t looked = 0;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        if (looked == entryLimit) {
-            listing.EntriesCut = true;
-            break;
-        }
-        ++looked;
-        const fs::directory_entry& entry = *entries;
-        const std::string name = entry.path().filename().string();
-        if (!IsPlayableName(name)) continue;
-        std::error_code statError;
-        if (!entry.is_regular_file(statError)) continue;  // follows links; FIFOs are not files
-        listing.Paths.push_back(entry.path().string());
-    }
-    std::sort(listing.Paths.begin(), listing.Paths.end(), NaturalLess);
+    FolderWalk walk{listing, entryLimit, 0, {}};
+    Walk(fs::path(folder), walk, 0);
+    std::sort(listing.Paths.begin(), listing.Paths.end(), NaturalPathLess);
     listing.Found = listing.Paths.size();
     if (listing.Paths.size() > trackLimit) listing.Paths.resize(trackLimit);
     return listing;
@@ -155,6 +203,12 @@ FolderListing ListFolder(const std::string& folder, size_t trackLimit, size_t en
 QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
     QueueNames queue;
     for (const std::string& name : names) {
+        // An empty name would stand for the working folder, and a name holding a NUL for
+        // a file of a shorter name: neither names what it says.
+        if (name.empty() || name.find('\0') != std::string::npos) {
+            queue.Unusable.push_back(name);
+            continue;
+        }
         const std::string path = PathFromArgument(name, workingFolder);
         std::error_code error;
         const fs::file_status status = fs::status(path, error);

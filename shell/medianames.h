@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// At most this many playable files are taken from one folder, in name order.
+// At most this many playable files are taken from one folder and its subfolders, in
+// order by path.
 inline constexpr size_t FolderTrackLimit = 4000;
-// At most this many entries of one folder are looked at.
+// At most this many entries of one folder and its subfolders are looked at.
 inline constexpr size_t FolderEntryLimit = 50000;
 
 // True for a name with a playable extension (utils/formats.h), in any case ("a.MP3").
@@ -17,11 +18,13 @@ bool IsPlayableName(const std::string& name);
 // Natural order: runs of digits compare by their value ("track2" before
 // "track10"), letters without regard to case; equal names fall back to bytes.
 bool NaturalLess(const std::string& a, const std::string& b);
+// Paths folder by folder in natural order ("a/2/x" before "a/10/x", "a b/x" after "a/x").
+bool NaturalPathLess(const std::string& a, const std::string& b);
 
 // A file:// URI becomes its decoded path (file:///a%20b and file://localhost/a%20b
 // give "/a b"); a relative name is joined to workingFolder; an absolute name is
-// kept ("." and ".." resolved by name). Other URIs (http://...) are kept as they are and cannot be
-// loaded.
+// kept ("." and ".." resolved by name). Other URIs (http://...), file:// URIs of another
+// host and those holding %00 are kept as they are and cannot be loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& workingFolder);
 
 // The process's working folder; empty when it cannot be read (it was removed).
@@ -33,7 +36,8 @@ struct FolderListing {
     bool EntriesCut = false;         // the folder had more entries than were looked at
 };
 
-// The playable regular files directly inside folder (subfolders are not entered).
+// The playable regular files inside folder and its subfolders (hidden ones and those a
+// link leads back to are not entered), ordered by path.
 FolderListing ListFolder(const std::string& folder, size_t trackLimit = FolderTrackLimit,
                          size_t entryLimit = FolderEntryLimit);
 
@@ -44,7 +48,7 @@ struct QueueNames {
 };
 
 // Each name given: a regular file is taken, a folder gives its listing, anything
-// else (missing, a FIFO, a device, a non-file URI) is unusable. Relative names are
+// else (missing, a FIFO, a device, a non-file URI, an empty name) is unusable. Relative names are
 // taken from workingFolder.
 QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder);
 

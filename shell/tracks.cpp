@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
+#include "platform/window/window.h"
 #include "settings/commons.h"
 #include "shell/medianames.h"
 
@@ -20,41 +22,71 @@ PlayQueue Queue;
 // dialog) has another channel, never reused, and the queue is then left behind.
 uint32_t QueueChannel = 0;
 
+// The skipped files the box names, at most.
+constexpr size_t SkippedNamesShown = 3;
+
+// What one run through the queue could not play, told in one box at its end.
+std::vector<std::string> Skipped;
+
 void ForgetQueueIfMusicChanged() {
     if (!Queue.Empty() && Channel != QueueChannel) Queue.Clear();
 }
 
-// Expands the names and reports what cannot be used, as opening a file does.
+void TellSkipped() {
+    if (Skipped.empty()) return;
+    dialogs::MessageBox(SkippedFilesMessage(Skipped), "Error", dialogs::MB_ICONERROR);
+    Skipped.clear();
+}
+
+// Expands the names and reports what cannot be used: a single name with the box
+// opening a file gives, one of several in the run's box.
 std::vector<std::string> UsablePaths(const std::vector<std::string>& names) {
     QueueNames expanded = ExpandNames(names, WorkingFolder());
     for (const std::string& note : expanded.Notes)
         std::fprintf(stderr, "veltra: %s\n", note.c_str());
     for (const std::string& name : expanded.Unusable)
         std::fprintf(stderr, "veltra: %s: not a playable file or folder\n", name.c_str());
-    if (!expanded.Unusable.empty())
+    if (names.size() == 1 && !expanded.Unusable.empty()) {
         dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
+    } else {
+        Skipped.insert(Skipped.end(), expanded.Unusable.begin(), expanded.Unusable.end());
+    }
     return std::move(expanded.Paths);
+}
+
+// Loads one track of the queue. The only file of a queue fails with the box opening
+// a file gives; a file among others is skipped with a line on standard error.
+bool LoadTrack(const std::string& path, bool play) {
+    if (Queue.Size() == 1 && Skipped.empty()) return LoadMusic(path, play);
+    std::string failure;
+    if (LoadMusicQuietly(path, play, &failure)) return true;
+    std::fprintf(stderr, "veltra: Can't load file: %s, skipped\n", failure.c_str());
+    Skipped.push_back(path);
+    return false;
 }
 
 // Loads the current track, or failing that the next loadable one going forward
 // (or back); a track no longer there is skipped with a line on standard error.
 // When only tracks that are gone were met, the queue goes back to home, the track
-// still loaded.
+// still loaded. A close request ends the search: each failure may show a box, and
+// a signal closes only the box on screen.
 bool LoadFromCurrent(bool play, bool forward, size_t home = 0) {
-    for (;;) {
+    while (!window::ClosePending()) {
         const std::string path = Queue.Current();
         if (!IsRegularFile(path)) {
             std::fprintf(stderr, "veltra: %s: no longer there, skipped\n", path.c_str());
         } else {
-            const bool loaded = LoadMusic(path, play);
+            const bool loaded = LoadTrack(path, play);
             QueueChannel = Channel;
             if (loaded) {
                 Settings.FileName = path;
+                TellSkipped();
                 return true;
             }
         }
         if (!(forward ? Queue.MoveNext() : Queue.MovePrevious())) break;
     }
+    TellSkipped();
     // Only tracks that were gone: the old music is still loaded, so is its place.
     if (Channel != 0) Queue.MoveTo(home);
     return false;
@@ -66,7 +98,10 @@ bool Playing() { return PlayState == psPlaying; }
 // is usable (the queue stays as it was).
 bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
     std::vector<std::string> paths = UsablePaths(names);
-    if (paths.empty()) return false;
+    if (paths.empty()) {
+        TellSkipped();
+        return false;
+    }
     Queue.Replace(std::move(paths));
     LoadFromCurrent(play, true);
     return true;
@@ -128,6 +163,19 @@ void FollowTrackEnd(TPlayState before) {
     if (!Queue.MoveNext()) return;
     LoadFromCurrent(Settings.EnableSound, true, home);
     PlayState = GetPlayState();
+}
+
+std::string SkippedFilesMessage(const std::vector<std::string>& paths) {
+    const size_t count = paths.size();
+    std::string text = "Can't load " + std::to_string(count) + (count == 1 ? " file" : " files");
+    text += ", skipped:";
+    for (size_t i = 0; i < std::min(count, SkippedNamesShown); ++i) {
+        text += "\r" + std::filesystem::path(paths[i]).filename().string();
+    }
+    if (count > SkippedNamesShown) {
+        text += "\rand " + std::to_string(count - SkippedNamesShown) + " more";
+    }
+    return text;
 }
 
 const PlayQueue& TrackQueue() {

@@ -18,10 +18,15 @@ bool StartQueue(bool play);
 
 // Replaces the queue with the names (files, folders, file:// URIs; relative ones
 // from the working folder) and plays the first whatever Auto Play says (not while
-// sound is off, M), as a file manager's Open does. Names that cannot be used are
-// reported with "Can't load file"; when none can, the queue and the music stay as
-// they were.
+// sound is off, M), as a file manager's Open does. A single name that cannot be used
+// or loaded gets "Can't load file", as Ctrl+O gives it; of several, each is skipped
+// with a line on standard error and one box after them says how many were. When none
+// can be used, the queue and the music stay as they were.
 void ReplaceQueue(const std::vector<std::string>& names);
+
+// The one box that follows a run through the queue that skipped files (paths): how
+// many, and the names of the first few.
+std::string SkippedFilesMessage(const std::vector<std::string>& paths);
 
 bool HasNextTrack();
 bool HasPreviousTrack();

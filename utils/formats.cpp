@@ -10,8 +10,10 @@ constexpr const char* Modules = "Modules";
 constexpr const char* OggVorbis = "Ogg Vorbis";
 constexpr const char* Mpeg = "MPEG";
 constexpr const char* Wave = "WAVE";
+// The formats a library holds today beyond the original thirteen extensions.
+constexpr const char* Other = "Other formats";
 
-constexpr auto Groups = std::to_array<const char*>({Aiff, Modules, OggVorbis, Mpeg, Wave});
+constexpr auto Groups = std::to_array<const char*>({Aiff, Modules, OggVorbis, Mpeg, Wave, Other});
 
 constexpr auto Rows = std::to_array<TFormat>({
     {"mo3", {"audio/x-mo3"}, Modules},
@@ -27,6 +29,20 @@ constexpr auto Rows = std::to_array<TFormat>({
     {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}, OggVorbis},
     {"wav", {"audio/x-wav"}, Wave},
     {"aif", {"audio/x-aiff"}, Aiff},
+    {"flac", {"audio/flac"}, Other},
+    {"opus", {"audio/x-opus+ogg"}, Other},
+    {"oga", {"audio/ogg", "audio/x-flac+ogg"}, Other},
+    {"m4a", {"audio/mp4"}, Other},
+    {"m4b", {"audio/x-m4b"}, Other},
+    {"mp4", {"audio/mp4"}, Other},
+    {"aac", {"audio/aac"}, Other},
+    {"wma", {"audio/x-ms-wma"}, Other},
+    {"ape", {"audio/x-ape"}, Other},
+    {"wv", {"audio/x-wavpack"}, Other},
+    {"mka", {"audio/x-matroska"}, Other},
+    {"webm", {"audio/webm"}, Other},
+    {"aiff", {"audio/x-aiff"}, Other},
+    {"aifc", {"audio/x-aifc"}, Other},
 });
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }

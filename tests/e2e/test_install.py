@@ -34,6 +34,12 @@ FORMAT_TYPES = {
     "s3m": ["audio/x-s3m"], "it": ["audio/x-it"], "mo3": ["audio/x-mo3"],
     "mp3": ["audio/mpeg"], "mp2": ["audio/mp2"], "ogg": ["audio/ogg", "audio/x-vorbis+ogg"],
     "wav": ["audio/x-wav"], "aif": ["audio/x-aiff"],
+    "flac": ["audio/flac"], "opus": ["audio/x-opus+ogg"],
+    "oga": ["audio/ogg", "audio/x-flac+ogg"],
+    "m4a": ["audio/mp4"], "m4b": ["audio/x-m4b"], "aac": ["audio/aac"],
+    "wma": ["audio/x-ms-wma"], "ape": ["audio/x-ape"], "wv": ["audio/x-wavpack"],
+    "mka": ["audio/x-matroska"], "webm": ["audio/webm"], "aiff": ["audio/x-aiff"],
+    "aifc": ["audio/x-aifc"],
 }
 KNOWN_TYPES = {mime for types in FORMAT_TYPES.values() for mime in types}
 MIME_DATABASE = "/usr/share/mime"

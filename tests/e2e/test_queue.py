@@ -7,7 +7,6 @@ sine (or a row of five-second sines) of its own frequency."""
 import array
 import math
 import os
-import select
 import subprocess
 import sys
 import time
@@ -17,7 +16,6 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 BUS_NAME = "org.mpris.MediaPlayer2.veltra"
 REMEMBERED = 300  # the tone of the INI's File
 FREQUENCIES = (300, 500, 700, 900, 1100, 1500)
@@ -76,23 +74,6 @@ def remembered_file(ini_text):
     return None
 
 
-def read_line(process, timeout=30):
-    """The next line the process prints, waiting at most timeout seconds."""
-    stream = process.popen.stdout
-    line = b""
-    deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
-    while not line.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        ready, _, _ = select.select([stream], [], [], max(left, 0))
-        if not ready:
-            raise harness.Timeout(f"no line from the drag source within {timeout} s")
-        chunk = os.read(stream.fileno(), 1)
-        if not chunk:
-            break
-        line += chunk
-    return line.decode().strip()
-
-
 def veltra_windows(session):
     out = harness._tool(["xdotool", "search", "--onlyvisible", "--name", "^Veltra"],
                         session.env, check=False)
@@ -120,7 +101,8 @@ class Options(unittest.TestCase):
 
         for args, line in ((["--bogus"], "veltra: unrecognized option '--bogus'"),
                            (["a.mp3", "-q"], "veltra: invalid option -- 'q'"),
-                           (["--help=1"], "veltra: option '--help' doesn't allow an argument")):
+                           (["--help=1"], "veltra: option '--help' doesn't allow an argument"),
+                           (["a.mp3", ""], "veltra: an empty name is no file, folder or URI")):
             with self.subTest(args=args):
                 done = self.run_program(*args)
                 self.assertEqual(done.returncode, 2)
@@ -158,25 +140,69 @@ class Queue(unittest.TestCase):
         self.assertEqual((result.status, result.stderr), (0, ""))
         self.assertEqual(remembered_file(result.ini), os.path.join(session.folder, "tone.wav"))
 
-    def test_AFileUriAndNamesThatCannotBeLoadedTheseReportedAndTheQueueGoesOn(self):
+    def test_AFileUriAndNamesThatCannotBeLoadedAreSkippedUnderOneBoxAndTheQueueGoesOn(self):
         session = self.session(**{"my tone.wav": tones_wav([(900, 60)]),
                                   "text.mp3": "not music at all\n"})
         uri = "file://" + os.path.join(session.folder, "my%20tone.wav")
         run = session.start(args=("missing.mp3", "text.mp3", uri))
-        # First the name that is no file, then the file that is no music, each with the
-        # message Ctrl+O gives.
-        for what in ("missing.mp3: not a playable file or folder", "Can't load file"):
-            with self.subTest(what):
-                dialog = run.dialog()
-                self.assertEqual(session.title(dialog), "Error")
-                run.wait_for_stderr(what)
-                run.dismiss(dialog)
+        # Each name that cannot be used gets a line of its own; one box tells of both.
+        dialog = run.dialog()
+        self.assertEqual(session.title(dialog), "Error")
+        run.wait_for_stderr("missing.mp3: not a playable file or folder")
+        run.wait_for_stderr("text.mp3: not a recognised audio format, skipped")
+        run.wait_for_stderr("Can't load 2 files, skipped: missing.mp3 text.mp3")
+        run.dismiss(dialog)
         wait_for_tone(session, 900)
         window = run.main_window()
+        self.assertEqual(run.windows(), [window], "no second box")
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
 
-    def test_AFolderPlaysItsTracksInNaturalOrderThenStops(self):
+    def test_FiveFilesThatCannotLoadAndAGoodOneGiveOneBoxThenTheGoodOnePlays(self):
+        bad = {"a.mp3": "text\n", "b.flac": b"\x89PNG\r\n\x1a\n" + bytes(300),
+               "c.m4a": bytes(range(256)) * 20, "d.wav": "RIFF", "e.ogg": b"OggS" + bytes(60)}
+        session = self.session(**bad, **{"f good.wav": tones_wav([(700, 60)])})
+        names = sorted(bad) + ["f good.wav"]
+        run = session.start(args=tuple(os.path.join(session.folder, n) for n in names))
+        dialog = run.dialog()
+        run.wait_for_stderr("Can't load 5 files, skipped: a.mp3 b.flac c.m4a and 2 more")
+        run.dismiss(dialog)
+        window = run.main_window()
+        wait_for_tone(session, 700)
+        self.assertEqual(run.windows(), [window], "one box only")
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(result.stderr.count("Error: Can't load"), 1, result.stderr)
+        for name in sorted(bad):
+            self.assertIn(os.path.join(session.folder, name) + ": ", result.stderr)
+        self.assertEqual(remembered_file(result.ini), os.path.join(session.folder, "f good.wav"))
+
+    def test_ALibraryOfAlbumFoldersPlaysThemInOrderByPath(self):
+        session = self.session()
+        library = os.path.join(session.folder, "Music")
+        tracks = (("Album 2/1 one.wav", 300), ("Album 2/2 two.flac", 500),
+                  ("Album 10/1 one.wav", 700), ("Album 10/CD 2/1 one.wav", 900),
+                  (".hidden/1 never.wav", 1500))
+        for name, frequency in tracks:
+            path = os.path.join(library, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(tones_wav([(frequency, 2.0)]))
+        run, window = self.start(session, library)
+        heard = []
+        deadline = time.monotonic() + 40 * harness.TIMEOUT_SCALE
+        while time.monotonic() < deadline:
+            tone = heard_tone(session.record(0.3))
+            if not heard or heard[-1] != tone:
+                heard.append(tone)
+            if heard[-1] is None and 900 in heard:
+                break
+        self.assertEqual([tone for tone in heard if tone is not None], [300, 500, 700, 900],
+                         f"heard: {heard}")
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+
+    def test_AFolderPlaysItsTracksAndThoseOfItsSubfoldersInOrderThenStops(self):
         session = self.session()
         album = os.path.join(session.folder, "album")
         os.makedirs(os.path.join(album, "inner"))
@@ -193,15 +219,15 @@ class Queue(unittest.TestCase):
             tone = heard_tone(session.record(0.3))
             if not heard or heard[-1] != tone:
                 heard.append(tone)
-            if heard[-1] is None and 900 in heard:
+            if heard[-1] is None and 1100 in heard:
                 break
         tones = [tone for tone in heard if tone is not None]
-        self.assertEqual(tones, [500, 900], f"heard: {heard}")
+        self.assertEqual(tones, [500, 900, 1100], f"heard: {heard}")
         # After the last track the player stays stopped.
         self.assertLess(session.record(2.0).peak(), 0.001)
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
-        self.assertEqual(remembered_file(result.ini), os.path.join(album, "10 b.WAV"))
+        self.assertEqual(remembered_file(result.ini), os.path.join(album, "inner/1 c.wav"))
 
     def test_AQueuedFileRemovedBeforeItsTurnIsSkipped(self):
         session = self.session()
@@ -338,32 +364,7 @@ class Queue(unittest.TestCase):
         wait_for_tone(session, REMEMBERED)
         uris = ["file://" + dropped_folder.replace(" ", "%20"),
                 "file://" + os.path.join(session.folder, "dropped.wav")]
-        source = session._spawn(["/usr/bin/python3", os.path.join(HERE, "dragsource.py"),
-                                 "drag source", *uris], stdout=subprocess.PIPE)
-        self.addCleanup(source.popen.stdout.close)
-        self.assertEqual(read_line(source), "ready")
-        found = harness.wait_until("the drag source window", lambda: harness._tool(
-            ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"], session.env,
-            check=False).split(), 30)
-        source_window = int(found[0])
-        harness._tool(["xdotool", "windowmove", "--sync", str(source_window), "0", "0"],
-                      session.env)
-        start = session.client_geometry(source_window)
-        target = session.client_geometry(window)
-        sx, sy = (int(v) for v in start.centre)
-        tx, ty = (int(v) for v in target.centre)
-        harness._tool(["xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1"],
-                      session.env)
-        # A drag begins once the pointer has moved a few pixels with the button held.
-        for step in range(1, 21):
-            x = sx + (tx - sx) * step // 20
-            y = sy + (ty - sy) * step // 20
-            harness._tool(["xdotool", "mousemove", "--sync", str(x), str(y)], session.env)
-        harness._tool(["xdotool", "mousemove", "--sync", str(tx + 2), str(ty + 2)], session.env)
-        # The button is let go once the window has answered that it takes the drop.
-        self.assertEqual(read_line(source, timeout=20), "accepted")
-        harness._tool(["xdotool", "mouseup", "1"], session.env)
-        self.assertEqual(read_line(source), "sent")
+        harness.drop_uris(session, window, uris)
         wait_for_tone(session, 500, timeout=15)
         wait_for_tone(session, 700, timeout=15)
         result = run.close(window)

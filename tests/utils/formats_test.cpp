@@ -31,13 +31,19 @@ bool NamesWord(const std::string& text, const std::string& word) {
 
 }  // namespace
 
-TEST(Formats, TheOpenDialogFilterIsTheOriginalOne) {
+TEST(Formats, TheOpenDialogKeepsTheOriginalGroupsAndAddsOneForTheOtherFormats) {
+    const std::string others = "flac/opus/oga/m4a/m4b/mp4/aac/wma/ape/wv/mka/webm/aiff/aifc";
+    const std::string otherPatterns =
+        "*.flac;*.opus;*.oga;*.m4a;*.m4b;*.mp4;*.aac;*.wma;*.ape;*.wv;*.mka;*.webm;*.aiff;*.aifc";
     EXPECT_EQ(
         OpenDialogFilter(),
         "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
-        "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
-        "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-        "WAVE - wav|*.wav|All files|*.*");
+        "*.aif;" +
+            otherPatterns +
+            "|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|"
+            "*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|"
+            "*.mp3;*.mp2;*.mp1|WAVE - wav|*.wav|Other formats - " +
+            others + "|" + otherPatterns + "|All files|*.*");
 }
 
 TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
@@ -52,9 +58,9 @@ TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
 }
 
 TEST(Formats, ExtensionsAreKnownInAnyCaseAndNothingElseIs) {
-    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3"})
+    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3", "flac", "M4A", "opus", "aiff"})
         EXPECT_TRUE(IsPlayableExtension(known)) << known;
-    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3"})
+    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3", "png", "mp4a"})
         EXPECT_FALSE(IsPlayableExtension(unknown)) << unknown;
 }
 

@@ -8,13 +8,14 @@
 
 #include "tempdir.h"
 
-TEST(PlayableName, TheThirteenExtensionsInAnyCase) {
+TEST(PlayableName, TheTablesExtensionsInAnyCase) {
     for (const char* name :
-         {"a.mo3", "a.xm", "a.mod", "a.s3m", "a.it", "a.mtm", "a.umx", "a.mp3", "a.mp2", "a.mp1",
-          "a.ogg", "a.wav", "a.aif", "B.MP3", "c.Ogg", "/x.y/z.WaV", "two.dots.it"})
+         {"a.mo3", "a.xm",       "a.mod",       "a.s3m",  "a.it",   "a.mtm", "a.umx",
+          "a.mp3", "a.mp2",      "a.mp1",       "a.ogg",  "a.wav",  "a.aif", "B.MP3",
+          "c.Ogg", "/x.y/z.WaV", "two.dots.it", "a.flac", "a.aiff", "b.M4A", "c.opus"})
         EXPECT_TRUE(IsPlayableName(name)) << name;
-    for (const char* name : {"a.txt", "a.flac", "a.aiff", "mp3", "a.mp3.part", "/x.mp3/readme",
-                             "a.", "", ".mp4", "a.m"})
+    for (const char* name :
+         {"a.txt", "a.jpg", "mp3", "a.mp3.part", "/x.mp3/readme", "a.", "", ".txt", "a.m", "a.m4"})
         EXPECT_FALSE(IsPlayableName(name)) << name;
 }
 
@@ -43,6 +44,10 @@ TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
         {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
         {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
         {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
+        {"file://otherhost/etc/passwd", "file://otherhost/etc/passwd"},
+        {"file:///m/a.xm%00junk", "file:///m/a.xm%00junk"},  // no NUL in a name
+        {"file:///m/%00", "file:///m/%00"},
+        {"file:///m/a%0Ab.xm", "/m/a\nb.xm"},  // a line break is a byte like any
         {"http://example.com/a.mp3", "http://example.com/a.mp3"},
         {"/abs/a.mp3", "/abs/a.mp3"},
         {"rel/a.mp3", "/work/rel/a.mp3"},
@@ -55,22 +60,53 @@ TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
     EXPECT_EQ(PathFromArgument("a.mp3", "/work/"), "/work/a.mp3");
 }
 
-TEST(FolderListing, PlayableFilesInNaturalOrderNotRecursing) {
+TEST(FolderListing, PlayableFilesInNaturalOrderByPathThroughSubfolders) {
     TempDir dir;
     for (const char* name : {"track10.mp3", "track2.OGG", "track1.wav", "notes.txt", "cover.jpg"})
         dir.Write(name, "x");
     std::filesystem::create_directory(dir.File("sub.mp3"));  // a folder with a playable name
     std::filesystem::create_directory(dir.File("sub"));
-    dir.Write("sub/inner.mp3", "x");
+    dir.Write("sub/inner.flac", "x");
+    for (const char* album : {"Album 10", "Album 2", "Album 2 b", ".hidden"}) {
+        std::filesystem::create_directory(dir.File(album));
+        dir.Write(std::string(album) + "/01 first.m4a", "x");
+    }
+    std::filesystem::create_directory(dir.File("Album 2/CD 1"));
+    dir.Write("Album 2/CD 1/1.opus", "x");
     ASSERT_EQ(mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);  // must not be opened
     std::filesystem::create_symlink(dir.File("track1.wav"), dir.File("link.xm"));
+    // Links back up the tree and to a folder already walked are not followed again.
+    std::filesystem::create_directory_symlink(dir.Path, dir.File("sub/loop"));
+    std::filesystem::create_directory_symlink(dir.File("sub"), dir.File("zz again"));
 
     const FolderListing listing = ListFolder(dir.Path);
-    const std::vector<std::string> expected = {dir.File("link.xm"), dir.File("track1.wav"),
-                                               dir.File("track2.OGG"), dir.File("track10.mp3")};
+    const std::vector<std::string> expected = {dir.File("Album 2/01 first.m4a"),
+                                               dir.File("Album 2/CD 1/1.opus"),
+                                               dir.File("Album 2 b/01 first.m4a"),
+                                               dir.File("Album 10/01 first.m4a"),
+                                               dir.File("link.xm"),
+                                               dir.File("sub/inner.flac"),
+                                               dir.File("track1.wav"),
+                                               dir.File("track2.OGG"),
+                                               dir.File("track10.mp3")};
     EXPECT_EQ(listing.Paths, expected);
-    EXPECT_EQ(listing.Found, 4u);
+    EXPECT_EQ(listing.Found, expected.size());
     EXPECT_FALSE(listing.EntriesCut);
+}
+
+TEST(NaturalPathLess, ComparesFolderByFolder) {
+    const std::pair<const char*, const char*> ordered[] = {
+        {"/m/a/x.mp3", "/m/a b/x.mp3"},
+        {"/m/2/z.mp3", "/m/10/a.mp3"},
+        {"/m/a.mp3", "/m/b/a.mp3"},
+        {"/m/A/1.mp3", "/m/b/1.mp3"},
+        {"/m/x", "/m/x/y"},
+    };
+    for (const auto& [first, second] : ordered) {
+        EXPECT_TRUE(NaturalPathLess(first, second)) << first << " < " << second;
+        EXPECT_FALSE(NaturalPathLess(second, first)) << second << " < " << first;
+    }
+    EXPECT_FALSE(NaturalPathLess("/m/a", "/m/a"));
 }
 
 TEST(FolderListing, CutAtTheLimitsKeepingTheFirstByName) {
@@ -86,6 +122,13 @@ TEST(FolderListing, CutAtTheLimitsKeepingTheFirstByName) {
     EXPECT_TRUE(byEntries.EntriesCut);
     EXPECT_EQ(byEntries.Paths.size(), 10u);
 
+    // The entries of subfolders count towards the same limit.
+    std::filesystem::create_directory(dir.File("deeper"));
+    for (int i = 0; i < 20; ++i) dir.Write("deeper/d" + std::to_string(i) + ".mp3", "x");
+    const FolderListing tree = ListFolder(dir.Path, 1000, 40);
+    EXPECT_TRUE(tree.EntriesCut);
+    EXPECT_EQ(tree.Paths.size(), 39u) << "30 files, the folder, then 9 files inside it";
+
     EXPECT_TRUE(ListFolder(dir.File("missing")).Paths.empty());
 }
 
@@ -98,15 +141,25 @@ TEST(ExpandNames, FilesFoldersAndWhatCannotBeUsedInTheirOrder) {
     dir.Write("readme.txt", "x");  // named directly: taken, the loader judges it
     ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);
 
+    const std::string withNul = dir.File("one.mp3") + std::string(1, '\0') + "junk";
     const QueueNames names =
         ExpandNames({"one.mp3", "album", "missing.mp3", "fifo.mp3", "/dev/null",
-                     "file://" + dir.File("readme.txt"), "http://example.com/x.mp3"},
+                     "file://" + dir.File("readme.txt"), "http://example.com/x.mp3", "",
+                     "file://" + dir.File("one.mp3") + "%00junk", withNul,
+                     "file://otherhost" + dir.File("one.mp3")},
                     dir.Path);
     const std::vector<std::string> paths = {dir.File("one.mp3"), dir.File("album/b 9.ogg"),
                                             dir.File("album/b 10.ogg"), dir.File("readme.txt")};
     EXPECT_EQ(names.Paths, paths);
-    const std::vector<std::string> unusable = {"missing.mp3", "fifo.mp3", "/dev/null",
-                                               "http://example.com/x.mp3"};
+    // An empty name is not the working folder; a name cut at a NUL is not the file before it.
+    const std::vector<std::string> unusable = {"missing.mp3",
+                                               "fifo.mp3",
+                                               "/dev/null",
+                                               "http://example.com/x.mp3",
+                                               "",
+                                               "file://" + dir.File("one.mp3") + "%00junk",
+                                               withNul,
+                                               "file://otherhost" + dir.File("one.mp3")};
     EXPECT_EQ(names.Unusable, unusable);
     EXPECT_TRUE(names.Notes.empty());
 }

@@ -8,6 +8,8 @@
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
+#include "platform/dialogs/msgbox.h"
+#include "platform/window/window.h"
 #include "settings/commons.h"
 #include "support/fixtures.h"
 #include "tests/support/tempdir.h"
@@ -189,4 +191,90 @@ TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     EXPECT_EQ(PlayState, psStopped) << "auto-play off: loaded, not played";
     EXPECT_TRUE(HasNextTrack());
     StartupNames.clear();
+}
+
+namespace {
+
+// The boxes shown, by their text.
+class TracksWithBoxes : public Tracks {
+protected:
+    void SetUp() override {
+        Tracks::SetUp();
+        dialogs::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            Boxes.push_back(text);
+            return dialogs::IDOK;
+        });
+    }
+    void TearDown() override {
+        dialogs::SetMessageBoxHook(nullptr);
+        Tracks::TearDown();
+    }
+    std::vector<std::string> Boxes;
+};
+
+}  // namespace
+
+TEST_F(TracksWithBoxes, OfSeveralFilesThoseThatCannotLoadAreSkippedUnderOneBox) {
+    const std::vector<std::string> names = {
+        dir.Write("a.mp3", "text"), dir.Write("b.flac", "more text"), dir.File("gone.ogg"),
+        dir.Write("c.m4a", ""),     dir.Write("d.wav", "RIFF"),       Tone("good.wav", 2)};
+    ReplaceQueue(names);
+    Frame();
+    EXPECT_EQ(Name(Settings.FileName), "good.wav");
+    EXPECT_EQ(PlayState, psPlaying);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "Can't load 5 files, skipped:\rgone.ogg\ra.mp3\rb.flac\rand 2 more");
+}
+
+TEST_F(TracksWithBoxes, ASingleFileThatCannotLoadGetsTheBoxOpeningAFileGives) {
+    for (const std::string& name : {dir.Write("alone.mp3", "text"), dir.File("missing.mp3")}) {
+        Boxes.clear();
+        ReplaceQueue({name});
+        ASSERT_EQ(Boxes.size(), 1u) << name;
+        EXPECT_EQ(Boxes[0], "Can't load file") << name;
+    }
+}
+
+TEST_F(TracksWithBoxes, MovingOnOverFilesThatCannotLoadShowsOneBox) {
+    Tone("1.wav", 5);
+    dir.Write("2.wav", "no");
+    dir.Write("3.wav", "no");
+    Tone("4.wav", 5);
+    ReplaceQueue({dir.File("1.wav"), dir.File("2.wav"), dir.File("3.wav"), dir.File("4.wav")});
+    Frame();
+    EXPECT_TRUE(Boxes.empty());
+    PlayNextTrack();
+    EXPECT_EQ(Name(Settings.FileName), "4.wav");
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Can't load 2 files, skipped:\r2.wav\r3.wav"}));
+}
+
+TEST(SkippedFilesMessage, CountsAndNamesTheFirstFew) {
+    EXPECT_EQ(SkippedFilesMessage({"/m/a.mp3"}), "Can't load 1 file, skipped:\ra.mp3");
+    EXPECT_EQ(SkippedFilesMessage({"/m/a.mp3", "/m/b c.ogg"}),
+              "Can't load 2 files, skipped:\ra.mp3\rb c.ogg");
+    EXPECT_EQ(SkippedFilesMessage({"/1", "/2", "/3", "/4"}),
+              "Can't load 4 files, skipped:\r1\r2\r3\rand 1 more");
+}
+
+// Last in this file: a close request stays pending for the rest of the process.
+// A signal during the box that follows a queue's failures closes only that box; the close
+// stays asked for, so nothing more is loaded until the player ends.
+TEST_F(Tracks, ACloseRequestStaysPendingAndNothingLoadsAfterIt) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back(dir.Write(std::to_string(i) + ".xm", "no music"));
+    names.push_back(Tone("good.wav", 1));
+    int boxes = 0;
+    dialogs::SetMessageBoxHook([&](const std::string&, const std::string&, unsigned) {
+        if (++boxes == 1) window::PostCloseRequest();
+        return dialogs::IDOK;
+    });
+    ReplaceQueue(names);
+    EXPECT_EQ(boxes, 1) << "one box for the whole queue";
+    EXPECT_TRUE(window::ClosePending());
+
+    // Asked before the queue is made, nothing is tried at all, and nothing is said.
+    ReplaceQueue({Tone("other.wav", 1), dir.Write("bad.xm", "no music")});
+    dialogs::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_NE(Name(Settings.FileName), "other.wav");
 }
