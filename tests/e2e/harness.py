@@ -297,7 +297,8 @@ WESTON_BACKGROUND_HEX = "c8d8e8"
 
 class Weston:
     """A Wayland compositor running in a window of the session's X display (start_weston).
-    env names its socket for a program's run; its output is what its X window shows."""
+    env names its socket for a program's run; its output is what its X window shows, width x
+    height pixels."""
 
     def __init__(self, session, socket_name, window, width, height):
         self.session = session
@@ -687,10 +688,11 @@ class Session:
         if done.returncode != 0:
             raise AssertionError(f"xrdb failed: {done.stderr.strip()}")
 
-    def start_weston(self, width=1000, height=800):
+    def start_weston(self, width=1000, height=800, scale=1):
         """Starts the Wayland compositor weston inside the X display (its X11 backend, which
         gives it a seat: keys and clicks on its X window reach its clients), on a socket of
-        the session's own, with a plain background and no panel; returns the Weston."""
+        the session's own, with a plain background and no panel; returns the Weston. Its
+        output is width x height in units of scale pixels (a 200 % screen at scale 2)."""
         config = os.path.join(self.root, "weston.ini")
         with open(config, "w") as f:
             f.write(f"[core]\nidle-time=0\n\n[shell]\nbackground-color=0xff{WESTON_BACKGROUND_HEX}\n"
@@ -700,7 +702,8 @@ class Session:
         log = open(os.path.join(self.root, "weston.log"), "wb")
         self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
                                f"--socket={socket_name}", f"--width={width}",
-                     f"--height={height}", f"--config={config}"], stdout=log, stderr=log)
+                     f"--height={height}", f"--scale={scale}", f"--config={config}"],
+                    stdout=log, stderr=log)
         log.close()
         socket_path = os.path.join(self.runtime, socket_name)
         wait_until(lambda: "weston's socket: " + self._log("weston.log"),
@@ -709,7 +712,7 @@ class Session:
         found = wait_until("weston's window", lambda: _tool(
             ["xdotool", "search", "--onlyvisible", "--class", "weston"], self.env,
             check=False).split(), 30)
-        weston = Weston(self, socket_name, int(found[0]), width, height)
+        weston = Weston(self, socket_name, int(found[0]), width * scale, height * scale)
         weston.park_pointer()
         return weston
 

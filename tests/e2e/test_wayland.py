@@ -12,6 +12,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from test_audio import MUSIC  # noqa: E402
 
 NO_TITLE_BAR = "veltra: the window has no title bar"
 TITLE_BAR_HEIGHT = 24  # libdecor's cairo plugin
@@ -141,6 +142,27 @@ class NativeWayland(unittest.TestCase):
             result = run.wait_exit()
             self.assertEqual(result.status, 0, result.stderr)
             self.assertIn("[Shape]", result.ini or "", "the settings were not written")
+
+    def test_OnAnOutputOfScaleTwoTheWindowIsTwiceAsLargeAndTheMouseHitsWhereItIsDrawn(self):
+        with harness.Session(screen=(2400, 1800), files={MUSIC: harness.sine_wav(60)}) as session:
+            session.write_file(os.path.basename(session.ini_path), "[Common]\nAuto Hide=0\n"
+                               + harness.music_ini(os.path.join(session.folder, MUSIC)))
+            weston = session.start_weston(width=1000, height=800, scale=2)
+            run = self.start(session, weston)
+            title = 2 * TITLE_BAR_HEIGHT
+            box = weston.wait_for_box(1760, 1200 + title)
+            session.wait_for_sound()
+            # The pause button of the panel at the bottom centre: (73, 32) in the panel at
+            # scale 1, which stands at ((1760 - 640) / 2, 1200 - 128) at scale 2.
+            weston.click(box.x + 560 + 2 * 73, box.y + title + 1072 + 2 * 32)
+            harness.wait_until("silence after the pause button",
+                               lambda: session.record(0.3).rms() < 0.005, 10)
+            weston.click(box.x + 560 + 2 * 28, box.y + title + 1072 + 2 * 32)  # play
+            session.wait_for_sound(threshold=0.1)
+            weston.click(box.x + box.width - 2 * 16, box.y + title // 2)  # close
+            result = run.wait_exit()
+            self.assertEqual(result.status, 0, result.stderr)
+            self.assertNotIn("Scale", result.ini, "the output's scale was written")
 
 
 if __name__ == "__main__":
