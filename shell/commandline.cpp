@@ -1,6 +1,9 @@
 #include "shell/commandline.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "platform/window/displayscale.h"
 
 #ifndef VELTRA_VERSION
 #define VELTRA_VERSION "unknown"
@@ -8,19 +11,40 @@
 
 namespace {
 
+// A flag, or an option taking a whole number from Minimum to Maximum.
 struct LongOption {
     const char* Name;
-    bool CommandLine::*Flag;
+    bool CommandLine::*Flag = nullptr;
+    int CommandLine::*Number = nullptr;
+    int Minimum = 0;
+    int Maximum = 0;
 };
 
-const std::array<LongOption, 3> LongOptions = {{
+const std::array<LongOption, 4> LongOptions = {{
     {"help", &CommandLine::Help},
     {"version", &CommandLine::Version},
     {"listen", &CommandLine::Listen},
+    {"scale", nullptr, &CommandLine::Scale, window::MinimumDisplayScale,
+     window::MaximumDisplayScale},
 }};
 
-// "--name" or "--name=value", the name perhaps shortened.
-void ReadLongOption(const std::string& argument, CommandLine& line) {
+// The option's number, or a fault in line.Error.
+void ReadNumber(const LongOption& option, const std::string& value, CommandLine& line) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || number < option.Minimum || number > option.Maximum) {
+        line.Error = "invalid argument '" + value + "' for '--" + option.Name + "' (a whole " +
+                     "number from " + std::to_string(option.Minimum) + " to " +
+                     std::to_string(option.Maximum) + ")";
+        return;
+    }
+    line.*(option.Number) = static_cast<int>(number);
+}
+
+// "--name" or "--name=value", the name perhaps shortened; an option that takes a number
+// takes it after "=" or as the next argument, which `next` then steps over.
+void ReadLongOption(const std::vector<std::string>& arguments, size_t& next, CommandLine& line) {
+    const std::string& argument = arguments[next];
     const std::string body = argument.substr(2);
     const size_t equals = body.find('=');
     const std::string name = body.substr(0, equals);
@@ -42,6 +66,12 @@ void ReadLongOption(const std::string& argument, CommandLine& line) {
         line.Error = "unrecognized option '" + argument + "'";
     } else if (matches > 1) {
         line.Error = "option '" + argument + "' is ambiguous";
+    } else if (found->Number && equals != std::string::npos) {
+        ReadNumber(*found, body.substr(equals + 1), line);
+    } else if (found->Number && next + 1 < arguments.size()) {
+        ReadNumber(*found, arguments[++next], line);
+    } else if (found->Number) {
+        line.Error = "option '--" + std::string(found->Name) + "' requires an argument";
     } else if (equals != std::string::npos) {
         line.Error = "option '--" + std::string(found->Name) + "' doesn't allow an argument";
     } else {
@@ -54,7 +84,8 @@ void ReadLongOption(const std::string& argument, CommandLine& line) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    for (size_t next = 0; next < arguments.size(); ++next) {
+        const std::string& argument = arguments[next];
         if (argument.empty()) {
             line.Error = "an empty name is no file, folder or URI";
         } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -62,7 +93,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument[1] == '-') {
-            ReadLongOption(argument, line);
+            ReadLongOption(arguments, next, line);
         } else {
             line.Error = "invalid option -- '" + argument.substr(1, 1) + "'";
         }
@@ -83,6 +114,9 @@ std::string UsageText() {
            "of the last run comes back, at the track that was playing.\n"
            "\n"
            "      --listen     start in listening mode (the L key), for this run only\n"
+           "      --listen     start in listening mode (the L key)\n"
+           "      --scale=N    draw the window N times as large, N from 1 to 4 (the\n"
+           "                   desktop's scale unless given: 2 at 192 dpi or 200 %)\n"
            "      --help       display this help and exit\n"
            "      --version    output version information and exit\n"
            "\n"
