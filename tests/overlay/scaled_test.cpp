@@ -7,6 +7,7 @@
 #include "overlay/glfont.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "overlay/volumebar.h"
 #include "platform/window/window.h"
 #include "tests/overlay/overlay_gl.h"
@@ -181,3 +182,23 @@ TEST_F(ScaledOverlays, ThePictureAtScaleTwoReducedByHalfIsThePictureAtScaleOne) 
 }
 
 }  // namespace
+
+TEST_F(ScaledOverlays, TheTitleIsTwiceAsLargeAndLiesTwiceAsFarIn) {
+    auto titleBox = [&](int scale) {
+        UseScale(scale);
+        TTitleMsg title;
+        title.Show({"Title", "Artist"}, TitleStandFrames);
+        title.Desc.State = 2;  // standing, fully in
+        title.Desc.Alpha = 1.0f;
+        Clear();
+        title.Draw(ScreenWidth - 200 * scale);
+        return Snapshot().LitBox(0, 0, ScreenWidth / 2, ScreenHeight / 2);
+    };
+    const Picture::Box one = titleBox(1);
+    const Picture::Box two = titleBox(2);
+    ASSERT_GT(Height(one), 10);
+    EXPECT_NEAR(Height(two), 2 * Height(one), 3);
+    EXPECT_NEAR(two.Right - two.Left, 2 * (one.Right - one.Left), 4);
+    EXPECT_NEAR(two.Left, 2 * one.Left, 2);
+    EXPECT_NEAR(two.Top, 2 * one.Top, 2);
+}
