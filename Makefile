@@ -39,11 +39,14 @@ lint: deps
 	@scripts/check-includes
 	@scripts/check-format
 
-# The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer. The leak checker
+# does not follow __tls_get_addr: GCC 12's runtime takes some thread-local blocks of the GL
+# driver's libraries for an old glibc's layout, reads a size that is not there and crashes
+# scanning the range (where a block lands decides it, so any GL test may meet it).
 asan-test: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON $(WERROR)
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(ASAN_BUILD) -L unit -j $(JOBS) --output-on-failure --timeout 900

@@ -7,9 +7,10 @@
 
 namespace {
 
+// Pixels of a 96-dpi screen, scaled with the display.
 constexpr int32_t TextLeft = 10;
 constexpr int32_t TextTop = 10;
-constexpr int32_t LineGap = 4;  // pixels between one line's cell and the next
+constexpr int32_t LineGap = 4;  // between one line's cell and the next
 constexpr int32_t RightGap = 10;
 const char* const Ellipsis = "\x85";
 
@@ -68,8 +69,10 @@ void TTitleMsg::CreateFonts() {
     ViewHeight = ScreenHeight;
     if (TitleFont.ListBase != 0 && LineFont.ListBase != 0) DeleteFonts();
     FontsDC = DeviceContext;
-    CreateGLFont(TitleFont, ScreenWidth / 66, "Verdana", true);
-    CreateGLFont(LineFont, ScreenWidth / 100, "Verdana", false);
+    // The sizes follow the width in pixels of a 96-dpi screen; the fonts scale themselves.
+    const int32_t width = ScreenWidth / Scaled(1);
+    CreateGLFont(TitleFont, width / 66, "Verdana", true);
+    CreateGLFont(LineFont, width / 100, "Verdana", false);
     FittedLimit = -1;
 }
 
@@ -100,7 +103,7 @@ void TTitleMsg::FitLines(int32_t rightLimit) {
     if (rightLimit == FittedLimit) return;
     FittedLimit = rightLimit;
     Fitted.clear();
-    const int32_t width = rightLimit - RightGap - TextLeft;
+    const int32_t width = rightLimit - Scaled(RightGap) - Scaled(TextLeft);
     for (size_t i = 0; i < Lines.size(); ++i) {
         const uint32_t listBase = i == 0 ? TitleFont.ListBase : LineFont.ListBase;
         Fitted.push_back(FitText(Lines[i], width, [listBase](const std::string& text) {
@@ -119,16 +122,16 @@ void TTitleMsg::Draw(int32_t rightLimit) {
     Begin2D();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    int32_t baseline = TextTop;
+    int32_t baseline = Scaled(TextTop);
     for (size_t i = 0; i < Fitted.size(); ++i) {
         const TGLFont& font = i == 0 ? TitleFont : LineFont;
-        baseline += font.CharHeight + (i == 0 ? 0 : LineGap);
+        baseline += font.CharHeight + (i == 0 ? 0 : Scaled(LineGap));
         // The title in the frame rate's blue, the lines under it lighter.
         if (i == 0)
             glColor4f(0.0f, 0.5f, 1.0f, Desc.Alpha);
         else
             glColor4f(0.5f, 0.75f, 1.0f, Desc.Alpha);
-        glRasterPos2i(TextLeft, baseline);
+        glRasterPos2i(Scaled(TextLeft), baseline);
         PrintText(font.ListBase, Fitted[i]);
     }
     End2D();

@@ -22,6 +22,9 @@ struct TSettings {
     bool Listen = false;
     // A track's title shows at the top left when it starts.
     bool ShowTitle = true;
+    // The display scale the window is drawn at (screen pixels to a pixel of the picture);
+    // 0: the one the desktop asks for.
+    int32_t Scale = 0;
 };
 
 extern TSettings Settings;       // the live settings

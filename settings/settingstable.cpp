@@ -76,6 +76,8 @@ const auto Rows = std::to_array<TSettingRow>({
            "Trace (%d)", 0, 5),
     OnceUsed(FlagRow("Desktop", "Listen", &TSettings::Listen, Listen, 0)),
     OnceUsed(FlagRow("Desktop", "Show Title", &TSettings::ShowTitle, None, 0)),
+    // Read at start-up, before the window is made.
+    OnceUsed(NumberRow("Desktop", "Scale", &TSettings::Scale, ScaleRange, None, 0)),
 });
 
 template <typename Member>

@@ -1,6 +1,9 @@
 #include "shell/commandline.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "platform/window/displayscale.h"
 
 #ifndef VELTRA_VERSION
 #define VELTRA_VERSION "unknown"
@@ -8,31 +11,50 @@
 
 namespace {
 
-// An option is a flag, or takes a value.
+// A flag, an option taking a whole number from Minimum to Maximum, or one taking a text
+// (a render's, read by the render, which says what it cannot use).
 struct LongOption {
     const char* Name;
-    bool CommandLine::*Flag;
-    std::string CommandLine::*Value;
+    bool CommandLine::*Flag = nullptr;
+    int CommandLine::*Number = nullptr;
+    int Minimum = 0;
+    int Maximum = 0;
+    std::string CommandLine::*Text = nullptr;
 };
 
-const std::array<LongOption, 11> LongOptions = {{
-    {"help", &CommandLine::Help, nullptr},
-    {"version", &CommandLine::Version, nullptr},
-    {"listen", &CommandLine::Listen, nullptr},
-    {"render", nullptr, &CommandLine::Render},
-    {"size", nullptr, &CommandLine::Size},
-    {"fps", nullptr, &CommandLine::Fps},
-    {"start", nullptr, &CommandLine::Start},
-    {"length", nullptr, &CommandLine::Length},
-    {"seed", nullptr, &CommandLine::Seed},
-    {"crf", nullptr, &CommandLine::Crf},
-    {"force", &CommandLine::Force, nullptr},
+const std::array<LongOption, 12> LongOptions = {{
+    {"help", &CommandLine::Help},
+    {"version", &CommandLine::Version},
+    {"listen", &CommandLine::Listen},
+    {"scale", nullptr, &CommandLine::Scale, window::MinimumDisplayScale,
+     window::MaximumDisplayScale},
+    {"render", nullptr, nullptr, 0, 0, &CommandLine::Render},
+    {"size", nullptr, nullptr, 0, 0, &CommandLine::Size},
+    {"fps", nullptr, nullptr, 0, 0, &CommandLine::Fps},
+    {"start", nullptr, nullptr, 0, 0, &CommandLine::Start},
+    {"length", nullptr, nullptr, 0, 0, &CommandLine::Length},
+    {"seed", nullptr, nullptr, 0, 0, &CommandLine::Seed},
+    {"crf", nullptr, nullptr, 0, 0, &CommandLine::Crf},
+    {"force", &CommandLine::Force},
 }};
 
-// "--name" or "--name=value", the name perhaps shortened; an option that takes a value
-// and has none after "=" takes the next argument (next is moved past it).
+// The option's number, or a fault in line.Error.
+void ReadNumber(const LongOption& option, const std::string& value, CommandLine& line) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || number < option.Minimum || number > option.Maximum) {
+        line.Error = "invalid argument '" + value + "' for '--" + option.Name + "' (a whole " +
+                     "number from " + std::to_string(option.Minimum) + " to " +
+                     std::to_string(option.Maximum) + ")";
+        return;
+    }
+    line.*(option.Number) = static_cast<int>(number);
+}
+
+// "--name" or "--name=value", the name perhaps shortened; an option that takes a number or
+// a text takes it after "=" or as the next argument, which `next` then steps over.
 void ReadLongOption(const std::vector<std::string>& arguments, size_t& next, CommandLine& line) {
-    const std::string& argument = arguments[next - 1];
+    const std::string& argument = arguments[next];
     const std::string body = argument.substr(2);
     const size_t equals = body.find('=');
     const std::string name = body.substr(0, equals);
@@ -54,13 +76,17 @@ void ReadLongOption(const std::vector<std::string>& arguments, size_t& next, Com
         line.Error = "unrecognized option '" + argument + "'";
     } else if (matches > 1) {
         line.Error = "option '" + argument + "' is ambiguous";
-    } else if (found->Value && equals != std::string::npos && equals + 1 < body.size()) {
-        line.*(found->Value) = body.substr(equals + 1);
-    } else if (found->Value && equals == std::string::npos && next < arguments.size() &&
-               !arguments[next].empty()) {
-        line.*(found->Value) = arguments[next++];
-    } else if (found->Value) {
-        // Every value is something: an empty one would read as the option not given.
+    } else if (found->Number && equals != std::string::npos) {
+        ReadNumber(*found, body.substr(equals + 1), line);
+    } else if (found->Number && next + 1 < arguments.size()) {
+        ReadNumber(*found, arguments[++next], line);
+    } else if (found->Text && equals != std::string::npos && equals + 1 < body.size()) {
+        line.*(found->Text) = body.substr(equals + 1);
+    } else if (found->Text && equals == std::string::npos && next + 1 < arguments.size() &&
+               !arguments[next + 1].empty()) {
+        line.*(found->Text) = arguments[++next];
+    } else if (found->Number || found->Text) {
+        // Every text is something: an empty one would read as the option not given.
         line.Error = "option '--" + std::string(found->Name) + "' requires an argument";
     } else if (equals != std::string::npos) {
         line.Error = "option '--" + std::string(found->Name) + "' doesn't allow an argument";
@@ -74,8 +100,8 @@ void ReadLongOption(const std::vector<std::string>& arguments, size_t& next, Com
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
-    for (size_t next = 0; next < arguments.size();) {
-        const std::string& argument = arguments[next++];
+    for (size_t next = 0; next < arguments.size(); ++next) {
+        const std::string& argument = arguments[next];
         if (argument.empty()) {
             line.Error = "an empty name is no file, folder or URI";
         } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -105,6 +131,9 @@ std::string UsageText() {
            "of the last run comes back, at the track that was playing.\n"
            "\n"
            "      --listen     start in listening mode (the L key), for this run only\n"
+           "      --listen     start in listening mode (the L key)\n"
+           "      --scale=N    draw the window N times as large, N from 1 to 4 (the\n"
+           "                   desktop's scale unless given: 2 at 192 dpi or 200 %)\n"
            "      --help       display this help and exit\n"
            "      --version    output version information and exit\n"
            "\n"

@@ -10,6 +10,7 @@
 #include "settings/settingsfile.h"
 #include "shell/commandline.h"
 #include "shell/instance.h"
+#include "shell/mainwindow.h"
 #include "shell/mediacommands.h"
 #include "shell/program.h"
 #include "shell/render.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
     if (commandLine.Listen) ListenForThisRun();
     QueueFileName = IniPlace.QueueFile;
+    ScaleFromCommandLine = commandLine.Scale;
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
     IniFileName = IniPlace.WriteTo;
     // What a write killed before its end left beside the file.

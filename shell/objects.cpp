@@ -21,13 +21,14 @@ void CreateObjects() {
     Figure = new TVeltra();
 
     PanelNavigate = new TPanelNavigate();
-    PanelNavigate->Width = 320;
-    PanelNavigate->Height = 64;
+    // Lengths in pixels of a 96-dpi screen.
+    PanelNavigate->Width = Scaled(320);
+    PanelNavigate->Height = Scaled(64);
     PanelNavigate->ShowState = ssShown;
 
     PanelHelp = new TPanelHelp();
-    PanelHelp->Left = 10;
-    PanelHelp->Top = 10;
+    PanelHelp->Left = Scaled(10);
+    PanelHelp->Top = Scaled(10);
 
     Stars = new TStars();
     TitleMsg = new TTitleMsg();

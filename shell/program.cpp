@@ -195,6 +195,7 @@ bool RunProgram() {
     Fullscreen = false;
     const bool playingEarly = StartMusicEarly();
     CaptureDesktopMode();
+    CaptureDisplayScale();
     if (!CreateMainWindow(playingEarly ? SilenceEarlyMusic : nullptr)) return false;
     if (!playingEarly && !StartAudio(-1, WindowHandle, 0)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);

@@ -290,6 +290,83 @@ class Recorder:
         return Recording(samples)
 
 
+# weston's background in the tests, a colour the player never draws.
+WESTON_BACKGROUND = (200, 216, 232)
+WESTON_BACKGROUND_HEX = "c8d8e8"
+
+
+class Weston:
+    """A Wayland compositor running in a window of the session's X display (start_weston).
+    env names its socket for a program's run; its output is what its X window shows, width x
+    height pixels."""
+
+    def __init__(self, session, socket_name, window, width, height):
+        self.session = session
+        self.env = {"WAYLAND_DISPLAY": socket_name}
+        self.window = window
+        self.width, self.height = width, height
+
+    def park_pointer(self):
+        """Moves weston's cursor into the output's bottom-right corner, where all of it lies
+        outside but its white tip. Its X11 backend moves the cursor by the pointer's steps,
+        stopping at the edges, and shows each step only when the next one comes."""
+        right, bottom = self.width - 1, self.height - 1
+        for x, y in ((0, 0), (right, bottom), (right - 1, bottom - 1), (right, bottom)):
+            self.session.move_mouse(self.window, x, y)
+
+    def picture(self):
+        """What weston shows: its output as an Image."""
+        output = self.session.client_geometry(self.window)
+        screen = self.session.screenshot()
+        return Image(self.width, self.height, screen.crop(
+            Geometry(output.x, output.y, self.width, self.height)))
+
+    def windows_box(self, picture=None):
+        """The Geometry, in output coordinates, of the dark pixels weston shows over its light
+        background: the player's black picture with whatever frame is drawn around it (a
+        shadow, lighter, is left out); None when there are none."""
+        picture = picture or self.picture()
+        width, height, pixels = picture.width, picture.height, picture.pixels
+        dark = bytes(1 if value < 100 else 0 for value in range(256))
+        left, right, top, bottom = width, -1, None, None
+        for y in range(height):
+            flags = pixels[y * width * 3:(y + 1) * width * 3].translate(dark)
+            # A pixel is dark when all three of its channels are.
+            mask = (int.from_bytes(flags[0::3], "big") & int.from_bytes(flags[1::3], "big")
+                    & int.from_bytes(flags[2::3], "big")).to_bytes(width, "big")
+            first = mask.find(1)
+            if first < 0:
+                continue
+            top = y if top is None else top
+            bottom = y
+            left = min(left, first)
+            right = max(right, mask.rfind(1))
+        if top is None:
+            return None
+        return Geometry(left, top, right - left + 1, bottom - top + 1)
+
+    def wait_for_box(self, width, height, timeout=30):
+        """Waits until the dark pixels weston shows (windows_box) cover width x height pixels;
+        returns their Geometry."""
+        last = []
+
+        def probe():
+            box = self.windows_box()
+            last[:] = [box]
+            return box if box and (box.width, box.height) == (width, height) else None
+        return wait_until(lambda: f"a {width}x{height} window on weston (last: {last})", probe,
+                          timeout)
+
+    def key(self, *keys):
+        """Presses the keys on weston's window, which hands them to the window it focuses."""
+        self.session.key(self.window, *keys)
+
+    def click(self, x, y):
+        """Clicks at (x, y) of weston's output, and parks the pointer again."""
+        self.session.click(self.window, x, y)
+        self.park_pointer()
+
+
 class Result:
     """How a run of the program ended."""
 
@@ -434,10 +511,11 @@ class Session:
     monitors: a list of Geometry, one per monitor, for a display of several monitors (RandR
     outputs "VNC-0", "VNC-1"... of a TigerVNC X server) instead of one screen; primary is the
     index of the one that is the primary output.
+    screen: (width, height) of the display's one screen instead of SCREEN_WIDTH x SCREEN_HEIGHT.
     """
 
     def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True,
-                 monitors=None, primary=0):
+                 monitors=None, primary=0, screen=None):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -448,6 +526,7 @@ class Session:
         self.bus = bus
         self.monitors = monitors
         self.primary = primary
+        self.screen = screen or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.processes = []
         self.runs = []
         self.root = None
@@ -547,7 +626,7 @@ class Session:
             return
         # Xvfb writes the display number it found free.
         self._display_server, number = self._start_server_telling_readiness(
-            ["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+            ["Xvfb", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp",
              "-noreset"], "xvfb.log", lambda fd: ["-displayfd", str(fd)])
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
@@ -596,6 +675,46 @@ class Session:
         _, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_server_telling_readiness(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
             "dbus.log", lambda fd: [f"--print-address={fd}"])
+
+    def set_x_resources(self, text):
+        """Replaces the display's X resources (the RESOURCE_MANAGER property), as xrdb -load
+        does: "Xft.dpi: 192" makes a 200 % desktop."""
+        try:
+            done = subprocess.run(["xrdb", "-load", "-nocpp"], env=self.env, input=text,
+                                  capture_output=True, text=True,
+                                  timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
+        except subprocess.TimeoutExpired:
+            raise Timeout("xrdb did not finish")
+        if done.returncode != 0:
+            raise AssertionError(f"xrdb failed: {done.stderr.strip()}")
+
+    def start_weston(self, width=1000, height=800, scale=1):
+        """Starts the Wayland compositor weston inside the X display (its X11 backend, which
+        gives it a seat: keys and clicks on its X window reach its clients), on a socket of
+        the session's own, with a plain background and no panel; returns the Weston. Its
+        output is width x height in units of scale pixels (a 200 % screen at scale 2)."""
+        config = os.path.join(self.root, "weston.ini")
+        with open(config, "w") as f:
+            f.write(f"[core]\nidle-time=0\n\n[shell]\nbackground-color=0xff{WESTON_BACKGROUND_HEX}\n"
+                    "panel-position=none\nlocking=false\nanimation=none\n"
+                    "close-animation=none\nstartup-animation=none\nfocus-animation=none\n")
+        socket_name = "wayland-veltra"
+        log = open(os.path.join(self.root, "weston.log"), "wb")
+        self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
+                               f"--socket={socket_name}", f"--width={width}",
+                     f"--height={height}", f"--scale={scale}", f"--config={config}"],
+                    stdout=log, stderr=log)
+        log.close()
+        socket_path = os.path.join(self.runtime, socket_name)
+        wait_until(lambda: "weston's socket: " + self._log("weston.log"),
+                   lambda: os.path.exists(socket_path), 30)
+        # Its X window tells no process id; it is the display's only one of its class.
+        found = wait_until("weston's window", lambda: _tool(
+            ["xdotool", "search", "--onlyvisible", "--class", "weston"], self.env,
+            check=False).split(), 30)
+        weston = Weston(self, socket_name, int(found[0]), width * scale, height * scale)
+        weston.park_pointer()
+        return weston
 
     def bus_name_owner_pid(self, name):
         """The process id owning a name on the session bus, None when nobody owns it."""

@@ -114,3 +114,40 @@ TEST(CommandLine, UsageNamesEveryOptionAndTheHintPointsToIt) {
     EXPECT_EQ(UsageHint(), "Try 'veltra --help' for more information.\n");
     EXPECT_EQ(VersionText().rfind("veltra ", 0), 0u);
 }
+
+TEST(CommandLine, ScaleTakesAWholeNumberFromOneToFourAfterAnEqualsSignOrAsTheNextArgument) {
+    const struct {
+        std::vector<std::string> Arguments;
+        int Scale;
+        std::vector<std::string> Names;
+        std::string Error;
+    } cases[] = {
+        {{}, 0, {}, ""},
+        {{"--scale=2"}, 2, {}, ""},
+        {{"--scale", "3", "a.mp3"}, 3, {"a.mp3"}, ""},
+        {{"a.mp3", "--sc=1"}, 1, {"a.mp3"}, ""},  // shortened
+        {{"--scale=4"}, 4, {}, ""},
+        {{"--scale=0"}, 0, {}, "invalid argument '0' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale=5"}, 0, {}, "invalid argument '5' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale=1.5"},
+         0,
+         {},
+         "invalid argument '1.5' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale="}, 0, {}, "invalid argument '' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale", "big"},
+         0,
+         {},
+         "invalid argument 'big' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale"}, 0, {}, "option '--scale' requires an argument"},
+        {{"--", "--scale=2"}, 0, {"--scale=2"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (const std::string& a : c.Arguments) label += "[" + a + "]";
+        const CommandLine line = ParseCommandLine(c.Arguments);
+        EXPECT_EQ(line.Scale, c.Scale) << label;
+        EXPECT_EQ(line.Names, c.Names) << label;
+        EXPECT_EQ(line.Error, c.Error) << label;
+    }
+    EXPECT_NE(UsageText().find("--scale=N"), std::string::npos);
+}
