@@ -18,20 +18,21 @@ constexpr auto OperationTimeout = std::chrono::milliseconds(500);
 // How soon a server that went away is looked for again.
 constexpr auto RetryDelay = std::chrono::milliseconds(250);
 
-// The stream's length and request size. Quick: the sink holds some 15 ms, the
-// stream as much again, and the player writes 100 times a second; relaxed: a tenth of
-// the wake-ups, for a minimised window (a change then waits for the sink's 125 ms).
-constexpr int64_t QuickTargetUsec = 50000;
-constexpr int64_t QuickRequestUsec = 10000;
+// The stream's length and request size; the sink holds about (length - 2 requests) / 2.
+// Quick: the sink holds some 10 ms, so a change is heard that soon, and the player writes
+// 200 times a second; relaxed, for a minimised window: 8 writes a second, and a change
+// waits for the sink's 125 ms.
+constexpr int64_t QuickTargetUsec = 30000;
+constexpr int64_t QuickRequestUsec = 5000;
 constexpr int64_t RelaxedTargetUsec = 500000;
 constexpr int64_t RelaxedRequestUsec = 125000;
 
 // A replacement must reach the server before the sink takes the frames it replaces:
 // the time we allow for the round trip, the change itself and the mixing (which grows
 // with the sound the stream holds), and a little more beyond the frame found free.
-constexpr double ReplaceBaseUsec = 4000;
+constexpr double ReplaceBaseUsec = 3000;
 constexpr double ReplacePerHeldUsec = 0.02;
-constexpr double ReplaceMarginUsec = 2000;
+constexpr double ReplaceMarginUsec = 1000;
 
 pa_mainloop_api* Api(pa_threaded_mainloop* loop) { return pa_threaded_mainloop_get_api(loop); }
 
