@@ -39,9 +39,18 @@ namespace {
 // speakers and the volume.
 bool AudioStarted = false;
 
-// The longest a minimised window's loop sleeps: keys, the end of a track and the
-// frame-rate count still come round a hundred times a second.
-constexpr int MinimisedWaitMs = 10;
+// The longest a minimised window's loop sleeps. It wakes for what it must do: a window
+// message (a key, a signal), a call on the session bus, a track heard to its end; the
+// frame-rate count still comes round once a second.
+constexpr int MinimisedWaitMs = 1000;
+
+// A minimised window needs no quick answer from the sound: the output may hold more.
+void FollowMinimised() {
+    static bool relaxed = false;
+    if (relaxed == !Active) return;
+    relaxed = !Active;
+    BassSetRelaxedOutput(relaxed);
+}
 
 // The chooser always asks for one existing file and has no read-only box, as the
 // player's options ask for; the patterns give the default extension.
@@ -96,6 +105,7 @@ bool RunFrame() {
     // track that ended meanwhile still moves the queue on.
     const TPlayState before = PlayState;
     ServeBusRequests();
+    FollowMinimised();
     if (Active) {
         DrawScene();
         window::SwapBuffers(WindowHandle);
@@ -133,6 +143,8 @@ void MainLoop() {
 bool StartAudio(int device, HWND window, uint32_t flags) {
     if (!BASS_Init(device, 44100, flags, window, nullptr)) return false;
     AudioStarted = true;
+    // The end of a track wakes a minimised window's loop, which moves the queue on.
+    BassSetEndHandler(window::WakeMessageWait);
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
     return true;

@@ -57,6 +57,9 @@ bool SendRaise();
 
 // Dispatches whatever the connection has received, without waiting.
 void Pump();
+// Called on the connection's own thread whenever a message comes in, so that a loop
+// resting until something happens can wake and Pump. Set it once, before Connect.
+void SetWakeHandler(void (*handler)());
 
 // A request from the bus for the frame loop. Interface and Method are the D-Bus
 // names of the call ("io.veltra.Instance", "Open"); Strings and Number carry its

@@ -446,6 +446,15 @@ bool PeekMessage(MSG& message) {
     return true;
 }
 
+void WakeMessageWait() {
+    // SDL's queue may be pushed to from any thread; the event stands for nothing.
+    static const Uint32 WakeEvent = SDL_RegisterEvents(1);
+    if (WakeEvent == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event wake{};
+    wake.type = WakeEvent;
+    SDL_PushEvent(&wake);
+}
+
 bool WaitMessage(int timeoutMs) {
     if (!Queue.empty() || CloseSignalled) return true;
     SDL_Event e;
@@ -466,7 +475,10 @@ void PostQuitMessage(int exitCode) {
     Post(0, WM_QUIT, static_cast<uintptr_t>(exitCode), 0);
 }
 
-void PostCloseRequest() { CloseSignalled = 1; }
+void PostCloseRequest() {
+    CloseSignalled = 1;
+    WakeMessageWait();
+}
 
 void ScreenToClient(HWND handle, int& x, int& y) {
     int wx = 0, wy = 0;

@@ -83,9 +83,12 @@ void ShowKeptFrameOnExpose();
 
 // Takes the next waiting message, if any (events are read from SDL first).
 bool PeekMessage(MSG& message);
-// Sleeps until a message waits or timeoutMs milliseconds have passed, whichever
-// comes first; true when a message waits. Takes no message.
+// Sleeps until a message waits, WakeMessageWait is called or timeoutMs milliseconds
+// have passed, whichever comes first; true when a message waits. Takes no message.
 bool WaitMessage(int timeoutMs);
+// Ends a WaitMessage under way (or the next one) at once; safe on any thread and in
+// a library's own callbacks.
+void WakeMessageWait();
 // Calls the window procedure for the message.
 intptr_t DispatchMessage(const MSG& message);
 intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
