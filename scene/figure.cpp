@@ -9,6 +9,7 @@
 #include "audio/music.h"
 #include "resources/textures.h"
 #include "scene/extshape.h"
+#include "settings/settingstable.h"
 #include "utils/clock.h"
 #include "utils/random.h"
 
@@ -29,6 +30,8 @@ TFigureModule Module;
 // ---- The batch that Draw hands to OpenGL -------------------------------------------------
 
 constexpr int32_t MaxPrimitives = FigurePoints * (MaxTrace + 1);
+// The settings never ask for a trace the figure cannot hold.
+static_assert(TraceRange.Max == MaxTrace && TraceRange.Min == 0);
 constexpr int32_t SpriteCorners = 4;
 constexpr int32_t SpriteIndices = 6;  // two triangles
 

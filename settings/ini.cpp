@@ -1,7 +1,5 @@
 #include "settings/ini.h"
 
-#include "platform/profile/profile.h"
-
 TIni Ini;
 
 void TIni::ReadString(const std::string& section, const std::string& key,
@@ -29,9 +27,17 @@ void TIni::WriteString(const std::string& section, const std::string& key,
 }
 
 void TIni::WriteInteger(const std::string& section, const std::string& key, int value) const {
-    WriteString(section, key, std::to_string(value));
+    WriteString(section, key, IntegerText(value));
 }
 
 void TIni::WriteBool(const std::string& section, const std::string& key, bool value) const {
-    WriteString(section, key, value ? "1" : "0");
+    WriteString(section, key, BoolText(value));
 }
+
+void TIni::WriteAll(const std::vector<profile::KeyWrite>& writes) const {
+    profile::WriteStrings(FileName, writes);
+}
+
+std::string TIni::IntegerText(int value) { return std::to_string(value); }
+
+std::string TIni::BoolText(bool value) { return value ? "1" : "0"; }

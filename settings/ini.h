@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/profile/profile.h"
 
 struct TIni {
     std::string FileName;
@@ -18,6 +21,13 @@ struct TIni {
                      const std::string& value) const;
     void WriteInteger(const std::string& section, const std::string& key, int value) const;
     void WriteBool(const std::string& section, const std::string& key, bool value) const;
+    // Every write in order, each as one of the three above would make it, and the file
+    // replaced once: it holds all of them or none, however the run ends.
+    void WriteAll(const std::vector<profile::KeyWrite>& writes) const;
+
+    // The texts WriteInteger and WriteBool store.
+    static std::string IntegerText(int value);
+    static std::string BoolText(bool value);
 };
 
 extern TIni Ini;

@@ -1,5 +1,9 @@
 #include "settings/settingsfile.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "settings/commons.h"
 #include "settings/ini.h"
 #include "settings/settingstable.h"
@@ -30,16 +34,14 @@ bool IsDefault(const TSettingRow& row) {
     return Settings.*row.Number == Defaults.*row.Number;
 }
 
-// A file name that holds a line break cannot be stored on one line: the accessor
-// refuses it and the file keeps the name it had.
-void WriteRow(const TSettingRow& row) {
+// The row's key with the text it is written as, unless it is written only once used
+// and was not.
+void AddRowWrite(const TSettingRow& row, std::vector<profile::KeyWrite>& writes) {
     if (row.WrittenOnceUsed && IsDefault(row) && !Ini.HasKey(row.Section, row.Key)) return;
-    if (row.Text)
-        Ini.WriteString(row.Section, row.Key, Settings.*row.Text);
-    else if (row.Flag)
-        Ini.WriteBool(row.Section, row.Key, Settings.*row.Flag);
-    else
-        Ini.WriteInteger(row.Section, row.Key, Settings.*row.Number);
+    std::string value = row.Text   ? Settings.*row.Text
+                        : row.Flag ? TIni::BoolText(Settings.*row.Flag)
+                                   : TIni::IntegerText(Settings.*row.Number);
+    writes.push_back({row.Section, row.Key, std::move(value)});
 }
 
 }  // namespace
@@ -53,7 +55,12 @@ void ReadSettings() {
     for (const TSettingRow& row : SettingsTable()) ReadRow(row);
 }
 
+// One replacement of the file for all rows, so a run killed while it writes leaves the
+// old file or the new one. A file name that holds a line break cannot be stored on one
+// line: that write is refused and the file keeps the name it had.
 void WriteSettings() {
     Ini.FileName = IniFileName;
-    for (const TSettingRow& row : SettingsTable()) WriteRow(row);
+    std::vector<profile::KeyWrite> writes;
+    for (const TSettingRow& row : SettingsTable()) AddRowWrite(row, writes);
+    Ini.WriteAll(writes);
 }

@@ -63,17 +63,17 @@ const auto Rows = std::to_array<TSettingRow>({
     TextRow("Music", "File", &TSettings::FileName, IdFileEdit),
     FlagRow("Music", "Auto Play", &TSettings::AutoPlay, AutoPlay, IdAutoPlay),
     Enabling(FlagRow("Music", "Enable Sound", &TSettings::EnableSound, Sound, IdSound), IdVolume),
-    Slider(NumberRow("Music", "Volume Music", &TSettings::VolumeMusic, VolumeRange, Volume,
-                     IdVolume),
-           IdVolumeLabel, "Volume (%d%%)", 10, 10),
+    Slider(
+        NumberRow("Music", "Volume Music", &TSettings::VolumeMusic, VolumeRange, Volume, IdVolume),
+        IdVolumeLabel, "Volume (%d%%)", 10, 10),
     FlagRow("Common", "Show Stars", &TSettings::ShowStars, Stars, IdShowStars),
     FlagRow("Common", "Show Time", &TSettings::ShowTime, Clock, IdShowTime),
     FlagRow("Common", "Show FPS", &TSettings::ShowFPS, FrameRate, IdShowFPS),
     FlagRow("Common", "Auto Hide", &TSettings::AutoHide, AutoHide, IdAutoHide),
     WithRadioOff(FlagRow("Shape", "Mode", &TSettings::Mode, Mode, IdTriangles), IdPoints),
     FlagRow("Shape", "Random Color", &TSettings::RandomColor, RandomColor, IdRandomColor),
-    Slider(NumberRow("Shape", "Trace", &TSettings::Trace, TraceRange, Trace, IdTrace),
-           IdTraceLabel, "Trace (%d)", 0, 5),
+    Slider(NumberRow("Shape", "Trace", &TSettings::Trace, TraceRange, Trace, IdTrace), IdTraceLabel,
+           "Trace (%d)", 0, 5),
     OnceUsed(FlagRow("Desktop", "Listen", &TSettings::Listen, Listen, 0)),
 });
 

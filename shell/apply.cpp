@@ -18,7 +18,6 @@ struct TEffectFunction {
     bool Shown;  // an object shows it: copied in at start-up
 };
 
-
 constexpr auto EffectFunctions = std::to_array<TEffectFunction>({
     {TSettingEffect::Stars, ApplyShowStars, true},
     {TSettingEffect::FrameRate, ApplyShowFPS, true},

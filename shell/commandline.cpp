@@ -55,7 +55,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        if (argument.empty()) {
+            line.Error = "an empty name is no file, folder or URI";
+        } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
             line.Names.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;

@@ -1,5 +1,8 @@
 #include "shell/instance.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "audio/music.h"
 #include "platform/bus/mpris.h"
 #include "platform/bus/session.h"
@@ -8,8 +11,16 @@
 #include "shell/frame.h"
 #include "shell/medianames.h"
 #include "shell/tracks.h"
+#include "utils/clock.h"
 
 namespace {
+
+// The time of a frame the calls from the bus may take: what one call takes beyond it
+// (a seek in a module plays the song through to the new place) is paid back by the
+// frames after it, which serve none, so a flood of calls slows the picture by a share
+// of this size at most.
+constexpr int64_t BusTimePerFrameNs = 3'000'000;
+int64_t BusTimeOwedNs = 0;
 
 void ServeInstanceRequest(const bus::Request& request) {
     if (request.Method == "Open") {
@@ -51,8 +62,14 @@ std::vector<std::string> AbsoluteNames(const std::vector<std::string>& names) {
 
 void ServeBusRequests() {
     bus::Pump();
+    // Each frame pays back its share of what the calls took; while some is owed, the
+    // calls wait (and a flood of seeks adds up meanwhile).
+    BusTimeOwedNs = std::max<int64_t>(0, BusTimeOwedNs - BusTimePerFrameNs);
+    const int64_t start = QueryPerformanceCounter();
     bus::Request request;
-    while (bus::TakeRequest(request)) {
+    // Calls left waiting when the program is to end are not carried out: each could
+    // load music and show a box.
+    while (BusTimeOwedNs == 0 && !window::ClosePending() && bus::TakeRequest(request)) {
         // Requests that piled up (behind a modal dialog) each act on the state the one
         // before left, as keys pressed one after another would.
         PlayState = GetPlayState();
@@ -60,6 +77,8 @@ void ServeBusRequests() {
             ServeInstanceRequest(request);
         else
             ServeMprisRequest(request);
+        const int64_t spent = QueryPerformanceCounter() - start;
+        if (spent >= BusTimePerFrameNs) BusTimeOwedNs = spent;
     }
     PublishDesktopState();
 }

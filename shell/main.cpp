@@ -5,6 +5,7 @@
 
 #include "audio/listening.h"
 #include "platform/dialogs/gtk_init.h"
+#include "platform/profile/profile.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "settings/settingsfile.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     if (commandLine.Listen) SetListening(true);
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
     IniFileName = IniPlace.WriteTo;
+    // What a write killed before its end left beside the file.
+    profile::RemoveStaleTemporaries(IniFileName);
     // The settings are written on every exit; a failed start-up shows in the status.
     const bool ran = RunProgram();
     SaveSettings();

@@ -57,7 +57,8 @@ bool CreateMainWindow(void (*beforeFailureBox)()) {
     ScreenHeight = 600;
     int colorBits = 32;
 
-    if (!RegisterWindowClass()) return Fail("Failed To Register The Window Class.", "Error", MB_ICONERROR);
+    if (!RegisterWindowClass())
+        return Fail("Failed To Register The Window Class.", "Error", MB_ICONERROR);
     if (Fullscreen && !ChangeToDesktopMode()) {
         int answer = MessageBox("This FullScreen Mode Is Not Supported. Use Windowed Mode Instead?",
                                 "Warning", dialogs::MB_YESNO | MB_ICONWARNING);

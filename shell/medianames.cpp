@@ -108,7 +108,10 @@ std::string PathFromArgument(const std::string& argument, const std::string& wor
         std::string rest = argument.substr(7);
         if (StartsWithNoCase(rest, "localhost/")) rest = rest.substr(9);
         if (rest.empty() || rest[0] != '/') return argument;  // another host's file
-        return PercentDecoded(rest);
+        std::string path = PercentDecoded(rest);
+        // %00 would end the name early wherever it is used: no such file can be meant.
+        if (path.find('\0') != std::string::npos) return argument;
+        return path;
     }
     if (HasUriScheme(argument)) return argument;
     if (!argument.empty() && argument[0] == '/') return argument;
@@ -155,6 +158,12 @@ FolderListing ListFolder(const std::string& folder, size_t trackLimit, size_t en
 QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
     QueueNames queue;
     for (const std::string& name : names) {
+        // An empty name would stand for the working folder, and a name holding a NUL for
+        // a file of a shorter name: neither names what it says.
+        if (name.empty() || name.find('\0') != std::string::npos) {
+            queue.Unusable.push_back(name);
+            continue;
+        }
         const std::string path = PathFromArgument(name, workingFolder);
         std::error_code error;
         const fs::file_status status = fs::status(path, error);

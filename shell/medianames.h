@@ -20,8 +20,8 @@ bool NaturalLess(const std::string& a, const std::string& b);
 
 // A file:// URI becomes its decoded path (file:///a%20b and file://localhost/a%20b
 // give "/a b"); a relative name is joined to workingFolder; an absolute name is
-// kept ("." and ".." resolved by name). Other URIs (http://...) are kept as they are and cannot be
-// loaded.
+// kept ("." and ".." resolved by name). Other URIs (http://...), file:// URIs of another
+// host and those holding %00 are kept as they are and cannot be loaded.
 std::string PathFromArgument(const std::string& argument, const std::string& workingFolder);
 
 // The process's working folder; empty when it cannot be read (it was removed).
@@ -44,7 +44,7 @@ struct QueueNames {
 };
 
 // Each name given: a regular file is taken, a folder gives its listing, anything
-// else (missing, a FIFO, a device, a non-file URI) is unusable. Relative names are
+// else (missing, a FIFO, a device, a non-file URI, an empty name) is unusable. Relative names are
 // taken from workingFolder.
 QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder);
 

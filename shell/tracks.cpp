@@ -5,6 +5,7 @@
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
+#include "platform/window/window.h"
 #include "settings/commons.h"
 #include "shell/medianames.h"
 
@@ -39,9 +40,10 @@ std::vector<std::string> UsablePaths(const std::vector<std::string>& names) {
 // Loads the current track, or failing that the next loadable one going forward
 // (or back); a track no longer there is skipped with a line on standard error.
 // When only tracks that are gone were met, the queue goes back to home, the track
-// still loaded.
+// still loaded. A close request ends the search: each failure may show a box, and
+// a signal closes only the box on screen.
 bool LoadFromCurrent(bool play, bool forward, size_t home = 0) {
-    for (;;) {
+    while (!window::ClosePending()) {
         const std::string path = Queue.Current();
         if (!IsRegularFile(path)) {
             std::fprintf(stderr, "veltra: %s: no longer there, skipped\n", path.c_str());

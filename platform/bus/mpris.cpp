@@ -174,9 +174,13 @@ gboolean SetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* 
     }
     double volume = g_variant_get_double(value);
     if (std::isnan(volume)) volume = 0.0;
-    Request request{MprisPlayerInterface, "Volume", {}, 0};
+    Request request{MprisPlayerInterface, "Volume", {}, 0, Combining::Level};
     request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);
-    PostRequest(std::move(request));
+    if (!PostRequest(std::move(request))) {
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                    "The player has too many calls waiting; try again");
+        return false;
+    }
     return true;
 }
 
@@ -194,24 +198,34 @@ void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* inter
     bool queue = true;
     if (method == "Seek") {
         g_variant_get(parameters, "(x)", &request.Number);
+        request.Combines = Combining::Move;
     } else if (method == "SetPosition") {
         const gchar* trackId = nullptr;
         g_variant_get(parameters, "(&ox)", &trackId, &request.Number);
         queue = AcceptsPosition(trackId, request.Number);
+        request.Combines = Combining::Position;
     } else if (method == "OpenUri") {
         const gchar* uri = nullptr;
         g_variant_get(parameters, "(&s)", &uri);
-        gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-        if (!path) {
-            g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                                  G_DBUS_ERROR_INVALID_ARGS,
-                                                  "Only file:// URIs can be opened");
+        gchar* host = nullptr;
+        // GLib refuses an escaped NUL or slash; a host's name is given back to us.
+        gchar* path = g_filename_from_uri(uri, &host, nullptr);
+        const bool local = host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0;
+        g_free(host);
+        if (!path || !local) {
+            g_free(path);
+            g_dbus_method_invocation_return_error(
+                invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                "Only file:// URIs of this computer can be opened");
             return;
         }
         request.Strings.emplace_back(path);
         g_free(path);
     }
-    if (queue) PostRequest(std::move(request));
+    if (queue && !PostRequest(std::move(request))) {
+        ReturnBusy(invocation);
+        return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 

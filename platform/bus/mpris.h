@@ -7,8 +7,12 @@
 //   Interface MprisPlayerInterface: "Play", "Pause", "PlayPause", "Stop", "Next",
 //   "Previous", "Seek" (Number: the offset in microseconds), "SetPosition" (Number:
 //   the position in microseconds; only queued for the current track and a position
-//   inside it), "OpenUri" (Strings[0]: the local path of a file:// URI; other URIs are
-//   refused), "Volume" (Number: the new volume in millionths, clamped to 0..1000000).
+//   inside it), "OpenUri" (Strings[0]: the local path of a file:// URI, without a host or
+//   of localhost; other URIs are refused), "Volume" (Number: the new volume in millionths, clamped
+//   to 0..1000000).
+// Waiting Seeks add up, a SetPosition makes the Seeks and SetPositions waiting before
+// it moot, a Volume replaces the one waiting; a call finding the queue full is answered
+// with LimitsExceeded.
 #pragma once
 
 #include <cstdint>

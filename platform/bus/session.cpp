@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <utility>
 
 namespace bus {
@@ -34,6 +35,57 @@ const char* const InstanceXml =
     "  </interface>"
     "</node>";
 
+// The index of the request waiting last, Level requests aside; -1 when none.
+long LastSequential() {
+    for (long i = static_cast<long>(Waiting.size()) - 1; i >= 0; --i)
+        if (Waiting[static_cast<size_t>(i)].Combines != Combining::Level) return i;
+    return -1;
+}
+
+bool SameCall(const Request& a, const Request& b) {
+    return a.Interface == b.Interface && a.Method == b.Method;
+}
+
+int64_t SaturatingSum(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+// True when the request was folded into one waiting.
+bool CombineWithWaiting(Request& request) {
+    switch (request.Combines) {
+        case Combining::None:
+            return false;
+        case Combining::Level:
+            for (Request& waiting : Waiting) {
+                if (SameCall(waiting, request)) {
+                    waiting = std::move(request);
+                    return true;
+                }
+            }
+            return false;
+        case Combining::Move: {
+            const long last = LastSequential();
+            if (last < 0) return false;
+            Request& before = Waiting[static_cast<size_t>(last)];
+            if (before.Combines != Combining::Move || !SameCall(before, request)) return false;
+            before.Number = SaturatingSum(before.Number, request.Number);
+            return true;
+        }
+        case Combining::Position:
+            for (long last = LastSequential(); last >= 0; last = LastSequential()) {
+                const Request& before = Waiting[static_cast<size_t>(last)];
+                if (before.Interface != request.Interface ||
+                    (before.Combines != Combining::Move && before.Combines != Combining::Position))
+                    break;
+                Waiting.erase(Waiting.begin() + last);
+            }
+            return false;  // queued after what is left
+    }
+    return false;
+}
+
 void HandleInstanceCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName,
                         const gchar* methodName, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer) {
@@ -47,7 +99,10 @@ void HandleInstanceCall(GDBusConnection*, const gchar*, const gchar*, const gcha
         while (g_variant_iter_next(names, "&s", &name)) request.Strings.emplace_back(name);
         g_variant_iter_free(names);
     }
-    PostRequest(std::move(request));
+    if (!PostRequest(std::move(request))) {
+        ReturnBusy(invocation);
+        return;
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
@@ -166,7 +221,19 @@ void Pump() {
 
 void SetWakeHandler(void (*handler)()) { WakeHandler = handler; }
 
-void PostRequest(Request request) { Waiting.push_back(std::move(request)); }
+bool PostRequest(Request request) {
+    if (CombineWithWaiting(request)) return true;
+    if (Waiting.size() >= MostWaitingRequests) return false;
+    Waiting.push_back(std::move(request));
+    return true;
+}
+
+size_t WaitingRequests() { return Waiting.size(); }
+
+void ReturnBusy(GDBusMethodInvocation* invocation) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
+                                          "The player has too many calls waiting; try again");
+}
 
 bool TakeRequest(Request& request) {
     if (Waiting.empty()) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
 
 namespace bus {
 
@@ -61,18 +62,39 @@ void Pump();
 // resting until something happens can wake and Pump. Set it once, before Connect.
 void SetWakeHandler(void (*handler)());
 
+// How a request combines with those still waiting, so that a flood of calls costs
+// the frame loop no more than the few it leaves.
+enum class Combining {
+    None,      // carried out as it came
+    Move,      // a move by Number: adds up with the same move waiting right before it
+    Position,  // an absolute place: the moves and places of its interface waiting right
+               // before it are moot and go
+    Level,     // a setting nothing else waits on: replaces the same one wherever it waits
+};
+
 // A request from the bus for the frame loop. Interface and Method are the D-Bus
 // names of the call ("io.veltra.Instance", "Open"); Strings and Number carry its
 // arguments (Open: the names; a seek: the offset in microseconds in Number).
+// "Right before" looks past the Level requests waiting, which nothing depends on.
 struct Request {
     std::string Interface;
     std::string Method;
     std::vector<std::string> Strings;
     int64_t Number = 0;
+    Combining Combines = Combining::None;
 };
 
-// Queues a request for the frame loop (called by method handlers).
-void PostRequest(Request request);
+// At most this many requests wait for the frame loop.
+inline constexpr size_t MostWaitingRequests = 1024;
+
+// Queues a request for the frame loop (called by method handlers), combined with
+// those waiting where it can be. False when MostWaitingRequests already wait: the
+// handler then tells the caller the player is busy.
+bool PostRequest(Request request);
+// How many requests wait.
+size_t WaitingRequests();
+// Answers a call whose request PostRequest refused: the player is busy.
+void ReturnBusy(GDBusMethodInvocation* invocation);
 // Takes the oldest queued request; false when none is waiting.
 bool TakeRequest(Request& request);
 

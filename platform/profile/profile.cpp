@@ -1,6 +1,8 @@
 #include "platform/profile/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "utils/text.h"
@@ -32,15 +35,27 @@ bool SameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// A file too large to read is said once per run, whether it was to be read or written.
+void ReportOversized(const std::string& file) {
+    static std::set<std::string> reported;
+    if (!reported.insert(file).second) return;
+    std::fprintf(stderr, "veltra: %s: larger than %zu MB, neither read nor written\n", file.c_str(),
+                 MaxFileSize / (1024 * 1024));
+}
+
 // Reads the whole file. Nothing when it is missing, not a regular file, too large
-// or unreadable; an empty list when it exists and is empty.
-std::optional<Lines> ReadLines(const std::string& file) {
+// or unreadable.
+std::optional<std::string> ReadText(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) > MaxFileSize) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(info.st_size) > MaxFileSize) {
+        close(fd);
+        ReportOversized(file);
         return std::nullopt;
     }
     std::string data;
@@ -56,11 +71,17 @@ std::optional<Lines> ReadLines(const std::string& file) {
         // The file may grow while another program writes it.
         if (data.size() > MaxFileSize) {
             close(fd);
+            ReportOversized(file);
             return std::nullopt;
         }
     }
     close(fd);
+    return data;
+}
 
+// The text as lines, without their line ends (a CR before the LF goes too); an
+// empty text gives an empty list.
+Lines SplitLines(const std::string& data) {
     Lines lines;
     size_t start = 0;
     while (start < data.size()) {
@@ -76,6 +97,12 @@ std::optional<Lines> ReadLines(const std::string& file) {
         start = end + 1;
     }
     return lines;
+}
+
+std::optional<Lines> ReadLines(const std::string& file) {
+    std::optional<std::string> text = ReadText(file);
+    if (!text) return std::nullopt;
+    return SplitLines(*text);
 }
 
 // "[name]" gives name; anything else gives nothing.
@@ -100,20 +127,66 @@ std::optional<KeyLine> ParseKeyLine(const std::string& line) {
     return KeyLine{Trim(t.substr(0, eq), Blanks), Trim(t.substr(eq + 1), Blanks)};
 }
 
-bool WriteAtomically(const std::string& file, const std::string& text) {
+// Where a write of file goes: the end of its chain of symbolic links, so a settings
+// file that is a link is updated where it lives and the link stays. Nothing for a
+// chain that loops or runs on too long.
+std::optional<std::string> LinkTarget(const std::string& file) {
+    constexpr int LongestChain = 40;  // the system's own limit on links followed
+    std::string path = file;
+    for (int hop = 0; hop < LongestChain; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> buffer(PATH_MAX);
+        ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
+        std::string target(buffer.data(), static_cast<size_t>(n));
+        size_t slash = path.find_last_of('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target = path.substr(0, slash + 1) + target;
+        path = target;
+    }
+    return std::nullopt;
+}
+
+struct Place {
+    std::string Folder;
+    std::string Name;
+};
+
+Place PlaceOf(const std::string& file) {
     size_t slash = file.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
+    if (slash == std::string::npos) return {".", file};
+    return {slash == 0 ? "/" : file.substr(0, slash), file.substr(slash + 1)};
+}
+
+// The temporary file that a write of name fills before it takes the name's place.
+std::string TemporaryPattern(const Place& place) {
+    return place.Folder + "/." + place.Name + ".XXXXXX";
+}
+
+bool IsTemporaryOf(const std::string& entry, const Place& place) {
+    const std::string prefix = "." + place.Name + ".";
+    constexpr size_t UniquePart = 6;  // mkstemp's XXXXXX
+    if (entry.size() != prefix.size() + UniquePart || entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// Replacing a file takes only the folder's permission, so a file that may not be
+// written (0444 for anyone, or for us) is left as any unwritable file is.
+bool MayNotBeWritten(const std::string& file, const struct stat& info) {
+    return (info.st_mode & 0222) == 0 || access(file.c_str(), W_OK) != 0;
+}
+
+bool WriteAtomically(const std::string& file, const std::string& text, mode_t mode) {
+    std::string temp = TemporaryPattern(PlaceOf(file));
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
     std::string tempName(pattern.data());
-
-    struct stat old {};
-    mode_t mode = 0644;
-    if (stat(file.c_str(), &old) == 0) mode = old.st_mode & 07777;
     fchmod(fd, mode);
 
     bool ok = true;
@@ -133,6 +206,55 @@ bool WriteAtomically(const std::string& file, const std::string& text) {
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// The text after one key write, exactly as the file would read after that write
+// alone; nothing when the write is refused (a line break or a bracket in a name, a
+// line break in the value, or a text too large to have been read back).
+std::optional<std::string> Applied(const std::string& old, const KeyWrite& write) {
+    const std::string& section = write.Section;
+    const std::string& key = write.Key;
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(write.Value))
+        return std::nullopt;
+    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos)
+        return std::nullopt;
+    if (old.size() > MaxFileSize) return std::nullopt;
+
+    Lines lines = SplitLines(old);
+    const std::string entry = key + "=" + write.Value;
+    bool inSection = false;
+    int sectionEnd = -1;  // index after the last key line of the wanted section
+    for (size_t i = 0; i < lines.Text.size(); ++i) {
+        if (std::optional<std::string> name = SectionName(lines.Text[i])) {
+            if (inSection) break;
+            inSection = SameName(*name, section);
+            if (inSection) sectionEnd = static_cast<int>(i) + 1;
+            continue;
+        }
+        if (!inSection) continue;
+        std::optional<KeyLine> parsed = ParseKeyLine(lines.Text[i]);
+        if (parsed && SameName(parsed->Name, key)) {
+            lines.Text[i] = entry;
+            sectionEnd = -2;
+            break;
+        }
+        if (!Trim(lines.Text[i], Blanks).empty()) sectionEnd = static_cast<int>(i) + 1;
+    }
+    if (sectionEnd >= 0) {
+        lines.Text.insert(lines.Text.begin() + sectionEnd, entry);
+    } else if (sectionEnd == -1) {
+        if (!lines.Text.empty() && !Trim(lines.Text.back(), Blanks).empty())
+            lines.Text.push_back("");
+        lines.Text.push_back("[" + section + "]");
+        lines.Text.push_back(entry);
+    }
+
+    std::string text;
+    for (size_t i = 0; i < lines.Text.size(); ++i) {
+        text += lines.Text[i];
+        if (i + 1 < lines.Text.size() || lines.EndsWithNewline || sectionEnd != -2) text += '\n';
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -186,53 +308,56 @@ int GetInt(const std::string& file, const std::string& section, const std::strin
     return ParseInt(*value, fallback);
 }
 
+bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes) {
+    std::optional<std::string> target = LinkTarget(file);
+    if (!target) return false;
+    std::string text;
+    mode_t mode = 0644;
+    struct stat info {};
+    const bool exists = stat(target->c_str(), &info) == 0;
+    if (exists) {
+        if (MayNotBeWritten(*target, info)) return false;
+        std::optional<std::string> old = ReadText(*target);
+        if (!old) return false;  // never replace a file we could not read whole
+        text = std::move(*old);
+        mode = info.st_mode & 07777;
+    }
+    const std::string before = text;
+    bool allApplied = true;
+    for (const KeyWrite& write : writes) {
+        std::optional<std::string> next = Applied(text, write);
+        if (next)
+            text = std::move(*next);
+        else
+            allApplied = false;
+    }
+    if (exists && text == before) return allApplied;  // the file holds it all already
+    if (!exists && text.empty()) return allApplied;   // nothing to create
+    return WriteAtomically(*target, text, mode) && allApplied;
+}
+
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value) {
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
-    if (section.find(']') != std::string::npos || key.find('=') != std::string::npos) return false;
+    return WriteStrings(file, {KeyWrite{section, key, value}});
+}
 
-    Lines lines;
-    struct stat info {};
-    if (stat(file.c_str(), &info) == 0) {
-        std::optional<Lines> existing = ReadLines(file);
-        if (!existing) return false;  // never replace a file we could not read whole
-        lines = *existing;
+void RemoveStaleTemporaries(const std::string& file) {
+    std::optional<std::string> target = LinkTarget(file);
+    if (!target) return;
+    const Place place = PlaceOf(*target);
+    DIR* folder = opendir(place.Folder.c_str());
+    if (!folder) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(folder)) {
+        if (!IsTemporaryOf(entry->d_name, place)) continue;
+        const std::string path = place.Folder + "/" + entry->d_name;
+        struct stat info {};
+        // Only our own regular files: never what another user or a link put there.
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+            stale.push_back(path);
     }
-
-    const std::string entry = key + "=" + value;
-    bool inSection = false;
-    int sectionEnd = -1;  // index after the last key line of the wanted section
-    for (size_t i = 0; i < lines.Text.size(); ++i) {
-        if (std::optional<std::string> name = SectionName(lines.Text[i])) {
-            if (inSection) break;
-            inSection = SameName(*name, section);
-            if (inSection) sectionEnd = static_cast<int>(i) + 1;
-            continue;
-        }
-        if (!inSection) continue;
-        std::optional<KeyLine> parsed = ParseKeyLine(lines.Text[i]);
-        if (parsed && SameName(parsed->Name, key)) {
-            lines.Text[i] = entry;
-            sectionEnd = -2;
-            break;
-        }
-        if (!Trim(lines.Text[i], Blanks).empty()) sectionEnd = static_cast<int>(i) + 1;
-    }
-    if (sectionEnd >= 0) {
-        lines.Text.insert(lines.Text.begin() + sectionEnd, entry);
-    } else if (sectionEnd == -1) {
-        if (!lines.Text.empty() && !Trim(lines.Text.back(), Blanks).empty())
-            lines.Text.push_back("");
-        lines.Text.push_back("[" + section + "]");
-        lines.Text.push_back(entry);
-    }
-
-    std::string text;
-    for (size_t i = 0; i < lines.Text.size(); ++i) {
-        text += lines.Text[i];
-        if (i + 1 < lines.Text.size() || lines.EndsWithNewline || sectionEnd != -2) text += '\n';
-    }
-    return WriteAtomically(file, text);
+    closedir(folder);
+    for (const std::string& path : stale) unlink(path.c_str());
 }
 
 }  // namespace profile

@@ -3,11 +3,15 @@
 // are dropped, a value in matching quotes loses them, ';' starts a comment line.
 // Every call is one complete read, or one complete update, of the file. Updates are
 // atomic: the new text goes to a temporary file in the same folder, which then
-// replaces the old one, so a failed write never leaves a half-written file.
+// replaces the old one, so a failed write never leaves a half-written file. A file
+// that is a symbolic link is updated at its target; a file that may not be written
+// (0444) is left as it is; one over MaxFileSize is neither read nor written, which is
+// said once on standard error.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace profile {
 
@@ -34,6 +38,23 @@ int GetInt(const std::string& file, const std::string& section, const std::strin
 // stored on one line without changing other keys).
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value);
+
+struct KeyWrite {
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
+
+// The writes applied in order, each with exactly the rules of WriteString, to the
+// file's text in memory, and the file replaced once: it holds either all of them or
+// none. A write WriteString would refuse is left out. True when every write is in the
+// file; false when one was left out or the file could not be read or written (it is
+// then as it was).
+bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes);
+
+// Removes the temporary files of our own that an update of file killed before its
+// end left beside it (".name.XXXXXX"); call it once at start-up.
+void RemoveStaleTemporaries(const std::string& file);
 
 // The integer rule of GetInt applied to one value text.
 int ParseInt(const std::string& text, int fallback);

@@ -24,7 +24,11 @@ HWND MainWindow = 0;  // the one top-level window, for messages from signals
 HDC NextDC = 0;
 std::deque<MSG> Queue;
 bool QuitPosted = false;
+// A close request not yet turned into WM_CLOSE, and one ever made: the second stays set,
+// so loops that never reach the message step (a chain of failing loads, a drain of
+// bus requests) can still see that the program is to end.
 volatile sig_atomic_t CloseSignalled = 0;
+volatile sig_atomic_t CloseRequested = 0;
 int SignalPipe[2] = {-1, -1};
 DisplayLostHandler OnDisplayLost = nullptr;
 // The names of the drop being received, and of the last one complete.
@@ -127,6 +131,7 @@ void TranslateEvent(const SDL_Event& e) {
 
 void OnCloseSignal(int) {
     CloseSignalled = 1;
+    CloseRequested = 1;
     if (SignalPipe[1] >= 0) {
         ssize_t ignored = write(SignalPipe[1], "x", 1);
         (void)ignored;
@@ -431,8 +436,9 @@ void ShowKeptFrameOnExpose() {
 bool PeekMessage(MSG& message) {
     if (CloseSignalled) {
         CloseSignalled = 0;
+        // Ahead of whatever waits: a drop queued before the request must not load first.
         if (MainWindow)
-            Post(MainWindow, WM_CLOSE, 0, 0);
+            Queue.push_front(MSG{MainWindow, WM_CLOSE, 0, 0});
         else
             PostQuitMessage(0);
     }
@@ -477,8 +483,11 @@ void PostQuitMessage(int exitCode) {
 
 void PostCloseRequest() {
     CloseSignalled = 1;
+    CloseRequested = 1;
     WakeMessageWait();
 }
+
+bool ClosePending() { return CloseRequested || QuitPosted; }
 
 void ScreenToClient(HWND handle, int& x, int& y) {
     int wx = 0, wy = 0;

@@ -95,6 +95,10 @@ intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t
 void PostQuitMessage(int exitCode);
 // Queues a WM_CLOSE for the main window (used by the signal handlers).
 void PostCloseRequest();
+// True from the first close request (a signal, PostCloseRequest) or PostQuitMessage on:
+// the program is to end, so work that would go on for a while without taking messages
+// (loading one file after another, serving queued bus calls) stops.
+bool ClosePending();
 
 // Screen coordinates to client coordinates of the window.
 void ScreenToClient(HWND window, int& x, int& y);

@@ -1134,6 +1134,61 @@ def frames_wav(frames):
     return out.getvalue()
 
 
+def read_line(process, timeout=30):
+    """The next line a helper process of the session prints (its stdout a pipe), waiting at
+    most timeout seconds."""
+    stream = process.popen.stdout
+    line = b""
+    deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([stream], [], [], max(left, 0))
+        if not ready:
+            raise Timeout(f"no line from {' '.join(process.popen.args[:2])} within {timeout} s")
+        chunk = os.read(stream.fileno(), 1)
+        if not chunk:
+            break
+        line += chunk
+    return line.decode().strip()
+
+
+def drop_uris(session, window, uris):
+    """Drags the URIs from a file manager's window (dragsource.py) onto the middle of the
+    window and lets go once the window has answered that it takes them, as a person does;
+    returns when the window has taken the drop."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    source = session._spawn(["/usr/bin/python3", os.path.join(here, "dragsource.py"),
+                             "drag source", *uris], stdout=subprocess.PIPE)
+    try:
+        if read_line(source) != "ready":
+            raise AssertionError("the drag source did not start")
+        found = wait_until("the drag source window", lambda: _tool(
+            ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"], session.env,
+            check=False).split(), 30)
+        source_window = int(found[0])
+        _tool(["xdotool", "windowmove", "--sync", str(source_window), "0", "0"], session.env)
+        start = session.client_geometry(source_window)
+        target = session.client_geometry(window)
+        sx, sy = (int(v) for v in start.centre)
+        tx, ty = (int(v) for v in target.centre)
+        _tool(["xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1"],
+              session.env)
+        # A drag begins once the pointer has moved a few pixels with the button held.
+        for step in range(1, 21):
+            x = sx + (tx - sx) * step // 20
+            y = sy + (ty - sy) * step // 20
+            _tool(["xdotool", "mousemove", "--sync", str(x), str(y)], session.env)
+        _tool(["xdotool", "mousemove", "--sync", str(tx + 2), str(ty + 2)], session.env)
+        # The button is let go once the window has answered that it takes the drop.
+        if read_line(source, timeout=20) != "accepted":
+            raise AssertionError("the window did not accept the drag")
+        _tool(["xdotool", "mouseup", "1"], session.env)
+        if read_line(source) != "sent":
+            raise AssertionError("the window did not take the dropped data")
+    finally:
+        source.popen.stdout.close()
+
+
 def wait_for_drawing(session, run, window, width, height):
     """The frame loop still draws: the caption shows a frame rate and the picture of the
     window's client area (width x height from its top left) changes from one second to the

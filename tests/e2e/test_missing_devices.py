@@ -70,6 +70,23 @@ class MissingDevices(unittest.TestCase):
                 self.assertEqual(lines[1], "veltra: Can't initialize device")
                 self.assertIsNotNone(result.ini, "the settings were not written")
 
+    def test_MusicStartedBeforeTheWindowIsSilentBehindTheBoxSayingTheWindowFailed(self):
+        # SDL's dummy video driver, asked for by name, opens no OpenGL window: the window
+        # fails on a desktop whose display shows the box.
+        with open(harness.DEMO, "rb") as demo:
+            files = {"demo.xm": demo.read()}
+        with harness.Session(files=files) as session:
+            session.write_file(os.path.basename(session.ini_path),
+                               harness.music_ini(os.path.join(session.folder, "demo.xm")))
+            run = session.start(env={"SDL_VIDEODRIVER": "dummy"})
+            box = run.dialog()
+            heard = session.record(1.0)
+            self.assertLess(heard.peak(), 0.001, "music sounds behind the window's failure box")
+            run.dismiss(box)
+            result = run.wait_exit(timeout=30)
+            self.assertEqual(result.status, 1, result.stderr)
+            self.assertIn("veltra: Error: Window creation error.", own_lines(result.stderr))
+
 
 if __name__ == "__main__":
     harness.main()

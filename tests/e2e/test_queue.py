@@ -7,7 +7,6 @@ sine (or a row of five-second sines) of its own frequency."""
 import array
 import math
 import os
-import select
 import subprocess
 import sys
 import time
@@ -17,7 +16,6 @@ sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 BUS_NAME = "org.mpris.MediaPlayer2.veltra"
 REMEMBERED = 300  # the tone of the INI's File
 FREQUENCIES = (300, 500, 700, 900, 1100, 1500)
@@ -76,23 +74,6 @@ def remembered_file(ini_text):
     return None
 
 
-def read_line(process, timeout=30):
-    """The next line the process prints, waiting at most timeout seconds."""
-    stream = process.popen.stdout
-    line = b""
-    deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
-    while not line.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        ready, _, _ = select.select([stream], [], [], max(left, 0))
-        if not ready:
-            raise harness.Timeout(f"no line from the drag source within {timeout} s")
-        chunk = os.read(stream.fileno(), 1)
-        if not chunk:
-            break
-        line += chunk
-    return line.decode().strip()
-
-
 def veltra_windows(session):
     out = harness._tool(["xdotool", "search", "--onlyvisible", "--name", "^Veltra"],
                         session.env, check=False)
@@ -120,7 +101,8 @@ class Options(unittest.TestCase):
 
         for args, line in ((["--bogus"], "veltra: unrecognized option '--bogus'"),
                            (["a.mp3", "-q"], "veltra: invalid option -- 'q'"),
-                           (["--help=1"], "veltra: option '--help' doesn't allow an argument")):
+                           (["--help=1"], "veltra: option '--help' doesn't allow an argument"),
+                           (["a.mp3", ""], "veltra: an empty name is no file, folder or URI")):
             with self.subTest(args=args):
                 done = self.run_program(*args)
                 self.assertEqual(done.returncode, 2)
@@ -338,32 +320,7 @@ class Queue(unittest.TestCase):
         wait_for_tone(session, REMEMBERED)
         uris = ["file://" + dropped_folder.replace(" ", "%20"),
                 "file://" + os.path.join(session.folder, "dropped.wav")]
-        source = session._spawn(["/usr/bin/python3", os.path.join(HERE, "dragsource.py"),
-                                 "drag source", *uris], stdout=subprocess.PIPE)
-        self.addCleanup(source.popen.stdout.close)
-        self.assertEqual(read_line(source), "ready")
-        found = harness.wait_until("the drag source window", lambda: harness._tool(
-            ["xdotool", "search", "--onlyvisible", "--name", "^drag source$"], session.env,
-            check=False).split(), 30)
-        source_window = int(found[0])
-        harness._tool(["xdotool", "windowmove", "--sync", str(source_window), "0", "0"],
-                      session.env)
-        start = session.client_geometry(source_window)
-        target = session.client_geometry(window)
-        sx, sy = (int(v) for v in start.centre)
-        tx, ty = (int(v) for v in target.centre)
-        harness._tool(["xdotool", "mousemove", "--sync", str(sx), str(sy), "mousedown", "1"],
-                      session.env)
-        # A drag begins once the pointer has moved a few pixels with the button held.
-        for step in range(1, 21):
-            x = sx + (tx - sx) * step // 20
-            y = sy + (ty - sy) * step // 20
-            harness._tool(["xdotool", "mousemove", "--sync", str(x), str(y)], session.env)
-        harness._tool(["xdotool", "mousemove", "--sync", str(tx + 2), str(ty + 2)], session.env)
-        # The button is let go once the window has answered that it takes the drop.
-        self.assertEqual(read_line(source, timeout=20), "accepted")
-        harness._tool(["xdotool", "mouseup", "1"], session.env)
-        self.assertEqual(read_line(source), "sent")
+        harness.drop_uris(session, window, uris)
         wait_for_tone(session, 500, timeout=15)
         wait_for_tone(session, 700, timeout=15)
         result = run.close(window)

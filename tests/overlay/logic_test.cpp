@@ -212,4 +212,3 @@ TEST(HelpLines, HeadingIsUpperCasedByWindows1252) {
     EXPECT_EQ(UpperCase("  Key control:  "), "  KEY CONTROL:  ");
     EXPECT_EQ(UpperCase("\xE9t\xE9 \x9A\xFF\xF7\xDF"), "\xC9T\xC9 \x8A\x9F\xF7\xDF");
 }
-

@@ -200,23 +200,62 @@ TEST_F(Desktop, CallsBecomeRequestsForTheFrameLoop) {
     Publish(Playing());
     Call(Player, "PlayPause", nullptr);
     Call(Player, "Seek", g_variant_new("(x)", static_cast<gint64>(-5'000'000)));
+    Call(Player, "Pause", nullptr);  // a seek right before a position would be moot
     Call(Player, "SetPosition",
          g_variant_new("(ox)", "/org/mpris/MediaPlayer2/veltra/track/7",
                        static_cast<gint64>(10'000'000)));
     Call(Player, "OpenUri", g_variant_new("(s)", "file:///music/b%20c.mp3"));
     Call("org.mpris.MediaPlayer2", "Quit", nullptr);
     const std::vector<bus::Request> requests = DrainRequests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0].Method, "PlayPause");
     EXPECT_EQ(requests[0].Interface, Player);
     EXPECT_EQ(requests[1].Method, "Seek");
     EXPECT_EQ(requests[1].Number, -5'000'000);
-    EXPECT_EQ(requests[2].Method, "SetPosition");
-    EXPECT_EQ(requests[2].Number, 10'000'000);
-    EXPECT_EQ(requests[3].Method, "OpenUri");
-    EXPECT_EQ(requests[3].Strings, std::vector<std::string>{"/music/b c.mp3"});
-    EXPECT_EQ(requests[4].Interface, "org.mpris.MediaPlayer2");
-    EXPECT_EQ(requests[4].Method, "Quit");
+    EXPECT_EQ(requests[2].Method, "Pause");
+    EXPECT_EQ(requests[3].Method, "SetPosition");
+    EXPECT_EQ(requests[3].Number, 10'000'000);
+    EXPECT_EQ(requests[4].Method, "OpenUri");
+    EXPECT_EQ(requests[4].Strings, std::vector<std::string>{"/music/b c.mp3"});
+    EXPECT_EQ(requests[5].Interface, "org.mpris.MediaPlayer2");
+    EXPECT_EQ(requests[5].Method, "Quit");
+}
+
+// A flood of calls waiting for the frame loop leaves a few requests: seeks add up, a
+// position ends the seeks before it, volumes replace each other; the calls that find
+// the queue full are told so.
+TEST_F(Desktop, AFloodOfCallsLeavesAFewRequestsAndAFullQueueSaysSo) {
+    Publish(Playing());
+    for (int i = 0; i < 50; ++i) {
+        Call(Player, "Seek", g_variant_new("(x)", static_cast<gint64>(1'000'000)));
+        Call("org.freedesktop.DBus.Properties", "Set",
+             g_variant_new("(ssv)", Player, "Volume", g_variant_new_double(i / 100.0)));
+    }
+    std::vector<bus::Request> requests = DrainRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Method, "Seek");
+    EXPECT_EQ(requests[0].Number, 50'000'000);
+    EXPECT_EQ(requests[1].Method, "Volume");
+    EXPECT_EQ(requests[1].Number, 490'000);
+
+    Call(Player, "Seek", g_variant_new("(x)", static_cast<gint64>(1'000'000)));
+    Call(Player, "SetPosition",
+         g_variant_new("(ox)", "/org/mpris/MediaPlayer2/veltra/track/7",
+                       static_cast<gint64>(10'000'000)));
+    requests = DrainRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Method, "SetPosition");
+
+    for (size_t i = 0; i < bus::MostWaitingRequests; ++i) {
+        Call(Player, "Play", nullptr);
+        ASSERT_EQ(LastError, "") << i;
+    }
+    Call(Player, "Play", nullptr);
+    EXPECT_NE(LastError.find("too many calls waiting"), std::string::npos) << LastError;
+    Call("org.freedesktop.DBus.Properties", "Set",
+         g_variant_new("(ssv)", Player, "Volume", g_variant_new_double(0.5)));
+    EXPECT_NE(LastError.find("too many calls waiting"), std::string::npos) << LastError;
+    EXPECT_EQ(DrainRequests().size(), bus::MostWaitingRequests);
 }
 
 TEST_F(Desktop, PositionsForAnotherTrackOrOutsideThisOneAndOtherUrisAreRefused) {
@@ -232,9 +271,27 @@ TEST_F(Desktop, PositionsForAnotherTrackOrOutsideThisOneAndOtherUrisAreRefused) 
     for (const auto& c : refused)
         Call(Player, "SetPosition", g_variant_new("(ox)", c.Track, c.Position));
     EXPECT_TRUE(DrainRequests().empty());
-    Call(Player, "OpenUri", g_variant_new("(s)", "http://example.invalid/a.mp3"));
-    EXPECT_NE(LastError.find("file://"), std::string::npos) << LastError;
-    EXPECT_TRUE(DrainRequests().empty());
+    // Only a file of this computer, named as it is: another host's, a NUL or a slash
+    // escaped into a name, or another scheme are refused.
+    for (const char* uri : {"http://example.invalid/a.mp3", "file://otherhost/etc/passwd",
+                            "file://example.com/music/a.mp3", "file:///music/a.xm%00junk",
+                            "file:///music/a%2Fb.xm", "file:relative.mp3", ""}) {
+        Call(Player, "OpenUri", g_variant_new("(s)", uri));
+        EXPECT_NE(LastError.find("file://"), std::string::npos) << uri << ": " << LastError;
+        EXPECT_TRUE(DrainRequests().empty()) << uri;
+    }
+    const std::pair<const char*, const char*> opened[] = {
+        {"file://localhost/music/a.mp3", "/music/a.mp3"},
+        {"file://LOCALHOST/music/a.mp3", "/music/a.mp3"},
+        {"file:///music/%C3%A9.ogg", "/music/\xC3\xA9.ogg"},
+    };
+    for (const auto& [uri, path] : opened) {
+        Call(Player, "OpenUri", g_variant_new("(s)", uri));
+        EXPECT_EQ(LastError, "") << uri;
+        const std::vector<bus::Request> requests = DrainRequests();
+        ASSERT_EQ(requests.size(), 1u) << uri;
+        EXPECT_EQ(requests[0].Strings, std::vector<std::string>{path}) << uri;
+    }
 }
 
 TEST_F(Desktop, AVolumeWriteIsClampedAndQueued) {

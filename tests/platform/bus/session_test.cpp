@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,4 +138,88 @@ TEST(SessionBus, RequestsComeOutInTheOrderTheyWerePosted) {
         EXPECT_EQ(request.Number, i);
     }
     EXPECT_FALSE(bus::TakeRequest(request));
+}
+
+namespace {
+
+using bus::Combining;
+
+bus::Request Call(const char* method, int64_t number = 0, Combining combines = Combining::None,
+                  const char* interface = "a.Player") {
+    return bus::Request{interface, method, {}, number, combines};
+}
+bus::Request Seek(int64_t by) { return Call("Seek", by, Combining::Move); }
+bus::Request Position(int64_t at) { return Call("SetPosition", at, Combining::Position); }
+bus::Request Volume(int64_t level) { return Call("Volume", level, Combining::Level); }
+
+// What waits, oldest first, as "Method:Number" (the queue is emptied).
+std::vector<std::string> TakeAll() {
+    std::vector<std::string> waiting;
+    bus::Request request;
+    while (bus::TakeRequest(request))
+        waiting.push_back(request.Method + ":" + std::to_string(request.Number));
+    return waiting;
+}
+
+}  // namespace
+
+TEST(SessionBus, WaitingRequestsCombineSoAFloodLeavesAFew) {
+    constexpr int64_t Most = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* What;
+        std::vector<bus::Request> Posted;
+        std::vector<std::string> Waiting;
+    };
+    const std::vector<Case> cases = {
+        {"seeks in a row add up", {Seek(1), Seek(2), Seek(-4)}, {"Seek:-1"}},
+        {"a call between keeps seeks apart",
+         {Seek(1), Call("Play"), Seek(2)},
+         {"Seek:1", "Play:0", "Seek:2"}},
+        {"a waiting volume is looked past", {Seek(1), Volume(5), Seek(2)}, {"Seek:3", "Volume:5"}},
+        {"a later volume replaces the one waiting, where it waits",
+         {Volume(1), Call("Play"), Volume(2)},
+         {"Volume:2", "Play:0"}},
+        {"a position makes the moves and positions right before it moot",
+         {Call("Play"), Seek(1), Position(5), Seek(2), Position(9)},
+         {"Play:0", "SetPosition:9"}},
+        {"a call between keeps a position",
+         {Position(5), Call("Pause"), Position(9)},
+         {"SetPosition:5", "Pause:0", "SetPosition:9"}},
+        {"a position after a seek across a volume",
+         {Seek(1), Volume(3), Position(9)},
+         {"Volume:3", "SetPosition:9"}},
+        {"moves of another interface are no position's",
+         {Call("Seek", 1, Combining::Move, "b.Other"), Position(9)},
+         {"Seek:1", "SetPosition:9"}},
+        {"seeks of another method stay apart",
+         {Seek(1), Call("Nudge", 2, Combining::Move)},
+         {"Seek:1", "Nudge:2"}},
+        {"sums stop at the ends of the range",
+         {Seek(Most), Seek(Most)},
+         {"Seek:" + std::to_string(Most)}},
+        {"sums stop at the low end",
+         {Seek(-Most), Seek(-Most), Seek(1)},
+         {"Seek:" + std::to_string(std::numeric_limits<int64_t>::min() + 1)}},
+    };
+    for (const Case& c : cases) {
+        for (const bus::Request& request : c.Posted)
+            EXPECT_TRUE(bus::PostRequest(request)) << c.What;
+        EXPECT_EQ(TakeAll(), c.Waiting) << c.What;
+    }
+}
+
+TEST(SessionBus, AFullQueueRefusesNewCallsButStillCombines) {
+    for (size_t i = 0; i + 1 < bus::MostWaitingRequests; ++i)
+        ASSERT_TRUE(bus::PostRequest(Call("Play"))) << i;
+    EXPECT_TRUE(bus::PostRequest(Seek(1)));
+    EXPECT_EQ(bus::WaitingRequests(), bus::MostWaitingRequests);
+    EXPECT_FALSE(bus::PostRequest(Call("Play"))) << "one more than the queue holds";
+    EXPECT_FALSE(bus::PostRequest(Volume(1))) << "no volume waits to be replaced";
+    EXPECT_TRUE(bus::PostRequest(Seek(2))) << "a seek adds to the one waiting";
+    EXPECT_EQ(bus::WaitingRequests(), bus::MostWaitingRequests);
+    const std::vector<std::string> waiting = TakeAll();
+    EXPECT_EQ(waiting.back(), "Seek:3");
+    EXPECT_EQ(bus::WaitingRequests(), 0u);
+    EXPECT_TRUE(bus::PostRequest(Call("Play"))) << "room again once taken";
+    TakeAll();
 }

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,17 +160,6 @@ TEST(Profile, BinaryAndUnterminatedFilesNeverCrash) {
     EXPECT_EQ(GetString(nul, "S", "K", "").size(), 3u);
 }
 
-TEST(Profile, AnOversizedFileReadsAsMissingAndIsNeverRewritten) {
-    TempDir dir;
-    std::string ini =
-        dir.Write("big.ini", "[S]\nK=1\n" + std::string(profile::MaxFileSize + 10, ';'));
-    EXPECT_EQ(GetString(ini, "S", "K", "d"), "d");
-    EXPECT_FALSE(WriteString(ini, "S", "K", "2"));
-    struct stat info {};
-    stat(ini.c_str(), &info);
-    EXPECT_EQ(static_cast<size_t>(info.st_size), profile::MaxFileSize + 18);
-}
-
 TEST(Profile, LongValuesAreCutAt4095Characters) {
     TempDir dir;
     std::string ini = dir.Write("a.ini", "[S]\nK=" + std::string(5000, 'v') + "\n");
@@ -182,4 +173,274 @@ TEST(Profile, AWriteLeavesNoTemporaryFileBehind) {
     int entries = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path)) ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// --- several keys written at once -------------------------------------------------------
+
+namespace {
+
+// What WriteSettings writes on a first run, in its order.
+const std::vector<profile::KeyWrite> DefaultRun = {
+    {"Music", "File", ""},          {"Music", "Auto Play", "1"},
+    {"Music", "Enable Sound", "1"}, {"Music", "Volume Music", "100"},
+    {"Common", "Show Stars", "1"},  {"Common", "Show Time", "1"},
+    {"Common", "Show FPS", "1"},    {"Common", "Auto Hide", "1"},
+    {"Shape", "Mode", "1"},         {"Shape", "Random Color", "1"},
+    {"Shape", "Trace", "10"},
+};
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every entry under folder, subfolders' included, as paths from it.
+std::vector<std::string> Tree(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string().substr(folder.size() + 1));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Profile, AllKeysAtOnceGiveTheBytesOfOneWriteAfterAnother) {
+    struct Case {
+        const char* What;
+        std::optional<std::string> Text;  // nothing: no file yet
+        std::vector<profile::KeyWrite> Writes;
+    };
+    std::vector<profile::KeyWrite> withRefused = DefaultRun;
+    withRefused.insert(withRefused.begin() + 1, {"Music", "File", "a\nb"});
+    withRefused.push_back({"Sha]pe", "Trace", "3"});
+    withRefused.push_back({"Shape", "Tr=ace", "3"});
+    const std::vector<Case> cases = {
+        {"no file", std::nullopt, DefaultRun},
+        {"an empty file", "", DefaultRun},
+        {"a file of a run before",
+         "[Music]\nFile=/m/a.xm\nAuto Play=0\nEnable Sound=1\n"
+         "Volume Music=40\n\n[Common]\nShow Stars=0\nShow Time=1\n"
+         "Show FPS=1\nAuto Hide=1\n\n[Shape]\nMode=0\nRandom Color=1\n"
+         "Trace=3\n",
+         DefaultRun},
+        {"comments and foreign keys",
+         "; written by hand\n[Music]\n; the file\nFile = old.xm\nOwn=keep\n\n; end\n", DefaultRun},
+        {"duplicate keys and sections",
+         "[Music]\nFile=1\nFile=2\n[Shape]\nTrace=1\n[Music]\nAuto Play=0\n", DefaultRun},
+        {"names in odd case", "[mUSIC]\nfILE=x\nAUTO PLAY = 0\n[SHAPE]\nrandom color=0\n",
+         DefaultRun},
+        {"sections missing", "[Other]\nX=1", DefaultRun},
+        {"CR LF line ends", "[Music]\r\nFile=a.xm\r\nVolume Music=5\r\n\r\n[Common]\r\n",
+         DefaultRun},
+        {"a last line without its end", "[Shape]\nTrace=1", DefaultRun},
+        {"carriage returns left over", "[Music]\nFile=a\r\r\nX=y\r", DefaultRun},
+        {"blank lines and a bare name", "\n\n[Common]\n\nShow FPS\n\n\n", DefaultRun},
+        {"writes refused among them", "[Music]\nFile=keep\n", withRefused},
+        {"a key written twice", "", {{"S", "K", "1"}, {"s", "k", "2"}, {"T", "K", "3"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir one, all;
+        const std::string byOne = one.File("v.ini"), byAll = all.File("v.ini");
+        if (c.Text) {
+            one.Write("v.ini", *c.Text);
+            all.Write("v.ini", *c.Text);
+        }
+        bool eachWritten = true;
+        for (const profile::KeyWrite& w : c.Writes)
+            eachWritten = WriteString(byOne, w.Section, w.Key, w.Value) && eachWritten;
+        EXPECT_EQ(profile::WriteStrings(byAll, c.Writes), eachWritten) << c.What;
+        EXPECT_EQ(all.Read("v.ini"), one.Read("v.ini")) << c.What;
+        EXPECT_EQ(ModeOf(byAll), ModeOf(byOne)) << c.What;
+        EXPECT_EQ(Entries(all.Path), std::vector<std::string>{"v.ini"}) << c.What;
+    }
+}
+
+TEST(Profile, WritesThatChangeNothingLeaveTheFileUntouched) {
+    TempDir dir;
+    std::string ini = dir.Write("a.ini", "[S]\nK=1\n");
+    struct stat before {};
+    stat(ini.c_str(), &before);
+    EXPECT_TRUE(profile::WriteStrings(ini, {{"S", "K", "1"}, {"S", "K", "1"}}));
+    struct stat after {};
+    stat(ini.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced by an equal one";
+    EXPECT_FALSE(profile::WriteStrings(dir.File("new.ini"), {{"S", "K", "a\nb"}}));
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"a.ini"})
+        << "a refused write made a file";
+}
+
+// --- the file's mode, links and size ------------------------------------------------------
+
+TEST(Profile, ModesLinksAndSizesDecideWhatAWriteReplaces) {
+    const std::string old = "[S]\nK=1\n", updated = "[S]\nK=2\n";
+    struct Case {
+        const char* What;
+        // Sets the INI up in dir; returns the name to write through.
+        std::function<std::string(TempDir&)> Make;
+        bool Written;
+        // Where the text is read back afterwards, and what must still be a link.
+        std::string TextAt;
+        std::vector<std::string> Links;
+        mode_t Mode;
+    };
+    auto file = [&](mode_t mode) {
+        return [=](TempDir& dir) {
+            std::string ini = dir.Write("a.ini", old);
+            chmod(ini.c_str(), mode);
+            return ini;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a file of mode 0644", file(0644), true, "a.ini", {}, 0644},
+        {"a file of mode 0600 keeps it", file(0600), true, "a.ini", {}, 0600},
+        {"a file of mode 0640 keeps it", file(0640), true, "a.ini", {}, 0640},
+        {"a read-only file (0444)", file(0444), false, "a.ini", {}, 0444},
+        {"a file nobody may touch (0000)", file(0000), false, "a.ini", {}, 0000},
+        {"a link to a file in another folder",
+         [&](TempDir& dir) {
+             std::filesystem::create_directory(dir.File("real"));
+             chmod(dir.Write("real/t.ini", old).c_str(), 0600);
+             std::filesystem::create_symlink(dir.File("real/t.ini"), dir.File("a.ini"));
+             return dir.File("a.ini");
+         },
+         true,
+         "real/t.ini",
+         {"a.ini"},
+         0600},
+        {"a chain of relative links",
+         [&](TempDir& dir) {
+             std::filesystem::create_directory(dir.File("real"));
+             dir.Write("real/t.ini", old);
+             std::filesystem::create_symlink("t.ini", dir.File("real/u.ini"));
+             std::filesystem::create_symlink("real/u.ini", dir.File("a.ini"));
+             return dir.File("a.ini");
+         },
+         true,
+         "real/t.ini",
+         {"a.ini", "real/u.ini"},
+         0644},
+        {"a link to a file not there yet",
+         [&](TempDir& dir) {
+             std::filesystem::create_symlink("made.ini", dir.File("a.ini"));
+             return dir.File("a.ini");
+         },
+         true,
+         "made.ini",
+         {"a.ini"},
+         0644},
+        {"a link to a read-only file",
+         [&](TempDir& dir) {
+             chmod(dir.Write("t.ini", old).c_str(), 0444);
+             std::filesystem::create_symlink("t.ini", dir.File("a.ini"));
+             return dir.File("a.ini");
+         },
+         false,
+         "t.ini",
+         {"a.ini"},
+         0444},
+        {"a loop of links",
+         [&](TempDir& dir) {
+             std::filesystem::create_symlink("b.ini", dir.File("a.ini"));
+             std::filesystem::create_symlink("a.ini", dir.File("b.ini"));
+             return dir.File("a.ini");
+         },
+         false,
+         "",
+         {"a.ini", "b.ini"},
+         0},
+        {"a file of the largest size read",
+         [&](TempDir& dir) {
+             return dir.Write("a.ini",
+                              old + std::string(profile::MaxFileSize - old.size() - 1, ';') + "\n");
+         },
+         true,
+         "a.ini",
+         {},
+         0644},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string ini = c.Make(dir);
+        const std::vector<std::string> before = Tree(dir.Path);
+        const std::string oldText = c.TextAt.empty() ? "" : dir.Read(c.TextAt);
+        EXPECT_EQ(WriteString(ini, "S", "K", "2"), c.Written) << c.What;
+        if (!c.TextAt.empty()) {
+            const std::string text = dir.Read(c.TextAt);
+            if (c.Written)
+                EXPECT_EQ(text.substr(0, updated.size()), updated) << c.What;
+            else
+                EXPECT_EQ(text, oldText) << c.What;
+            EXPECT_EQ(ModeOf(dir.File(c.TextAt)), c.Mode) << c.What;
+        }
+        for (const std::string& link : c.Links)
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.File(link))) << c.What << ": " << link;
+        // Nothing left beside the file or its target (a target once missing is made).
+        std::vector<std::string> expected = before;
+        if (c.TextAt == "made.ini") expected.push_back("made.ini");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Tree(dir.Path), expected) << c.What;
+    }
+}
+
+TEST(Profile, AnOversizedFileIsSaidOnceAndNeitherReadNorReplaced) {
+    TempDir dir;
+    std::string ini =
+        dir.Write("big.ini", "[S]\nK=1\n" + std::string(profile::MaxFileSize + 10, ';'));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetString(ini, "S", "K", "d"), "d");
+    EXPECT_EQ(GetInt(ini, "S", "K", 7), 7);
+    EXPECT_FALSE(WriteString(ini, "S", "K", "2"));
+    EXPECT_FALSE(profile::WriteStrings(ini, DefaultRun));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "veltra: " + ini + ": larger than 16 MB, neither read nor written\n");
+    struct stat info {};
+    stat(ini.c_str(), &info);
+    EXPECT_EQ(static_cast<size_t>(info.st_size), profile::MaxFileSize + 18);
+    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"big.ini"});
+}
+
+TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
+    TempDir dir;
+    const std::string ini = dir.Write("v.ini", "[S]\nK=1\n");
+    for (const char* name : {".v.ini.AbC123", ".v.ini.zzzzzz", ".v.ini.000000"})
+        dir.Write(name, "");
+    // Names of another file, of another length or with other characters stay.
+    for (const char* name : {".w.ini.AbC123", ".v.ini.AbC12", ".v.ini.AbC1234", ".v.ini.AbC-12",
+                             "v.ini.AbC123", ".v.ini.bak"})
+        dir.Write(name, "");
+    std::filesystem::create_directory(dir.File(".v.ini.Dir123"));
+    std::filesystem::create_symlink(ini, dir.File(".v.ini.Lnk123"));
+    std::vector<std::string> kept = {".v.ini.AbC-12", ".v.ini.AbC12",  ".v.ini.AbC1234",
+                                     ".v.ini.Dir123", ".v.ini.Lnk123", ".v.ini.bak",
+                                     ".w.ini.AbC123", "v.ini",         "v.ini.AbC123"};
+    // Root can give one to another user, whose file it is then.
+    if (geteuid() == 0) {
+        const std::string others = dir.Write(".v.ini.Oth123", "");
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        kept.push_back(".v.ini.Oth123");
+        std::sort(kept.begin(), kept.end());
+    }
+    profile::RemoveStaleTemporaries(ini);
+    EXPECT_EQ(Entries(dir.Path), kept);
+
+    // Behind a link they lie beside the target.
+    TempDir linked;
+    std::filesystem::create_directory(linked.File("real"));
+    linked.Write("real/t.ini", "");
+    linked.Write("real/.t.ini.Qwe123", "");
+    linked.Write(".a.ini.Qwe123", "");
+    std::filesystem::create_symlink("real/t.ini", linked.File("a.ini"));
+    profile::RemoveStaleTemporaries(linked.File("a.ini"));
+    EXPECT_EQ(Entries(linked.File("real")), std::vector<std::string>{"t.ini"});
+    EXPECT_EQ(Entries(linked.Path), (std::vector<std::string>{".a.ini.Qwe123", "a.ini", "real"}));
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 #include "platform/window/vkeys.h"
@@ -212,6 +213,24 @@ TEST_F(WindowEvents, TheCloseButtonAsksToClose) {
     std::vector<MSG> got = Messages({window::WM_CLOSE});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].Window, Handle);
+}
+
+// A termination signal is answered before whatever already waits, and the close stays
+// pending afterwards, for the loops that never take a message. (Before the quit test
+// below: a posted quit is a pending close too.)
+TEST_F(WindowEvents, ASignalClosesAheadOfWaitingMessagesAndStaysPending) {
+    window::InstallSignalHandlers();
+    EXPECT_FALSE(window::ClosePending());
+    window::InjectMessage(MSG{Handle, window::WM_DROPFILES, 0, 0});
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(window::ClosePending());
+    std::vector<MSG> got = Messages({window::WM_CLOSE, window::WM_DROPFILES});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].Message, window::WM_CLOSE);
+    EXPECT_EQ(got[0].Window, Handle);
+    EXPECT_EQ(got[1].Message, window::WM_DROPFILES);
+    EXPECT_TRUE(window::ClosePending()) << "taking the WM_CLOSE ended the pending close";
+    EXPECT_TRUE(Messages({window::WM_CLOSE}).empty()) << "one signal, one WM_CLOSE";
 }
 
 // Messages queued for a window that is destroyed never reach the next one; the quit

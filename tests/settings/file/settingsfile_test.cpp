@@ -7,6 +7,7 @@
 
 #include "settings/commons.h"
 #include "settings/ini.h"
+#include "settings/settingstable.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -236,4 +237,78 @@ TEST_F(SettingsFile, AnEditedFileIsWrittenBackWithEveryOtherLineInPlace) {
               "; my player\n[Shape]\nMode=0\nTrace=20\n; keep this\nColour=blue\nRandom Color=1\n"
               "\n[Other]\nx=1\n[music]\nVolume Music=7\nFile=/a b.xm\nAuto Play=1\n"
               "Enable Sound=1\n\n[Common]\nShow Stars=1\nShow Time=1\nShow FPS=1\nAuto Hide=1\n");
+}
+
+namespace {
+
+// The file as the rows written one at a time through the accessor leave it.
+void WriteKeyByKey(const TSettings& settings) {
+    const TSettings defaults;
+    for (const TSettingRow& row : SettingsTable()) {
+        const bool isDefault = row.Text   ? settings.*row.Text == defaults.*row.Text
+                               : row.Flag ? settings.*row.Flag == defaults.*row.Flag
+                                          : settings.*row.Number == defaults.*row.Number;
+        if (row.WrittenOnceUsed && isDefault && !Ini.HasKey(row.Section, row.Key)) continue;
+        if (row.Text)
+            Ini.WriteString(row.Section, row.Key, settings.*row.Text);
+        else if (row.Flag)
+            Ini.WriteBool(row.Section, row.Key, settings.*row.Flag);
+        else
+            Ini.WriteInteger(row.Section, row.Key, settings.*row.Number);
+    }
+}
+
+}  // namespace
+
+// The exit write replaces the file once; what it holds is byte for byte what the keys
+// written one after another would have left.
+TEST_F(SettingsFile, TheWholeFileAtOnceHoldsTheBytesOfTheKeysWrittenOneByOne) {
+    struct Case {
+        const char* What;
+        const char* Before;  // nullptr: no file
+        void (*Change)(TSettings&);
+    };
+    auto none = [](TSettings&) {};
+    auto several = [](TSettings& s) {
+        s.FileName = "/music/new.xm";
+        s.ShowStars = !s.ShowStars;
+        s.Trace = 4;
+        s.VolumeMusic = 55;
+    };
+    auto listening = [](TSettings& s) {
+        s.Listen = true;
+        s.Mode = false;
+    };
+    auto brokenName = [](TSettings& s) {
+        s.FileName = "/music/a\nb.xm";
+        s.AutoHide = false;
+    };
+    const Case cases[] = {
+        {"a first run", nullptr, none},
+        {"a first run with changes", nullptr, several},
+        {"comments and keys of others", "; mine\n[Music]\n; the file\nFile=a.xm\nOwn=1\n\n; end\n",
+         several},
+        {"duplicate keys and sections", "[Music]\nFile=1\nFile=2\n[Shape]\nTrace=1\n[Music]\n",
+         several},
+        {"names in odd case", "[mUSIC]\nfILE=x.xm\n[shape]\nRANDOM COLOR=0\n", listening},
+        {"sections missing", "[Other]\nX=1", listening},
+        {"CR LF line ends", "[Music]\r\nFile=a.xm\r\n\r\n[Desktop]\r\nListen=1\r\n", none},
+        {"a file name refused", "[Music]\nFile=/music/old.xm\n", brokenName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir oneByOne;
+        if (c.Before) {
+            Dir.Write("veltra.ini", c.Before);
+            oneByOne.Write("veltra.ini", c.Before);
+        } else {
+            std::filesystem::remove(IniFileName);
+        }
+        ReadSettings();
+        c.Change(Settings);
+        Ini.FileName = oneByOne.File("veltra.ini");
+        WriteKeyByKey(Settings);
+        WriteSettings();
+        EXPECT_EQ(Dir.Read("veltra.ini"), oneByOne.Read("veltra.ini"));
+    }
 }

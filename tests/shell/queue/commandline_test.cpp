@@ -41,6 +41,14 @@ TEST(CommandLine, ReadsOptionsAndNamesAsGnuProgramsDo) {
         {{"-hv"}, false, false, false, {}, "invalid option -- 'h'"},
         {{"--help=yes"}, false, false, false, {}, "option '--help' doesn't allow an argument"},
         {{"--"}, false, false, false, {}, ""},
+        // An empty name names nothing (it is not the working folder), also after "--".
+        {{""}, false, false, false, {}, "an empty name is no file, folder or URI"},
+        {{"a.mp3", "--", ""},
+         false,
+         false,
+         false,
+         {"a.mp3"},
+         "an empty name is no file, folder or URI"},
         // The first fault stops the reading; what follows is not looked at.
         {{"a.mp3", "--nope", "--help"},
          false,

@@ -43,6 +43,10 @@ TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
         {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
         {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
         {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
+        {"file://otherhost/etc/passwd", "file://otherhost/etc/passwd"},
+        {"file:///m/a.xm%00junk", "file:///m/a.xm%00junk"},  // no NUL in a name
+        {"file:///m/%00", "file:///m/%00"},
+        {"file:///m/a%0Ab.xm", "/m/a\nb.xm"},  // a line break is a byte like any
         {"http://example.com/a.mp3", "http://example.com/a.mp3"},
         {"/abs/a.mp3", "/abs/a.mp3"},
         {"rel/a.mp3", "/work/rel/a.mp3"},
@@ -98,15 +102,25 @@ TEST(ExpandNames, FilesFoldersAndWhatCannotBeUsedInTheirOrder) {
     dir.Write("readme.txt", "x");  // named directly: taken, the loader judges it
     ASSERT_EQ(mkfifo(dir.File("fifo.mp3").c_str(), 0600), 0);
 
+    const std::string withNul = dir.File("one.mp3") + std::string(1, '\0') + "junk";
     const QueueNames names =
         ExpandNames({"one.mp3", "album", "missing.mp3", "fifo.mp3", "/dev/null",
-                     "file://" + dir.File("readme.txt"), "http://example.com/x.mp3"},
+                     "file://" + dir.File("readme.txt"), "http://example.com/x.mp3", "",
+                     "file://" + dir.File("one.mp3") + "%00junk", withNul,
+                     "file://otherhost" + dir.File("one.mp3")},
                     dir.Path);
     const std::vector<std::string> paths = {dir.File("one.mp3"), dir.File("album/b 9.ogg"),
                                             dir.File("album/b 10.ogg"), dir.File("readme.txt")};
     EXPECT_EQ(names.Paths, paths);
-    const std::vector<std::string> unusable = {"missing.mp3", "fifo.mp3", "/dev/null",
-                                               "http://example.com/x.mp3"};
+    // An empty name is not the working folder; a name cut at a NUL is not the file before it.
+    const std::vector<std::string> unusable = {"missing.mp3",
+                                               "fifo.mp3",
+                                               "/dev/null",
+                                               "http://example.com/x.mp3",
+                                               "",
+                                               "file://" + dir.File("one.mp3") + "%00junk",
+                                               withNul,
+                                               "file://otherhost" + dir.File("one.mp3")};
     EXPECT_EQ(names.Unusable, unusable);
     EXPECT_TRUE(names.Notes.empty());
 }

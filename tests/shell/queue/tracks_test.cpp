@@ -8,6 +8,8 @@
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
+#include "platform/dialogs/msgbox.h"
+#include "platform/window/window.h"
 #include "settings/commons.h"
 #include "support/fixtures.h"
 #include "tests/support/tempdir.h"
@@ -189,4 +191,29 @@ TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     EXPECT_EQ(PlayState, psStopped) << "auto-play off: loaded, not played";
     EXPECT_TRUE(HasNextTrack());
     StartupNames.clear();
+}
+
+// Last in this file: a close request stays pending for the rest of the process.
+// Each failing file may show "Can't load file"; a signal closes only the box on screen,
+// so a chain of failures ends with the box during which the close was asked for, and
+// the close ends the player without the good track at the queue's end being loaded.
+TEST_F(Tracks, ACloseRequestEndsAChainOfFailingLoads) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back(dir.Write(std::to_string(i) + ".xm", "no music"));
+    names.push_back(Tone("good.wav", 1));
+    int boxes = 0;
+    dialogs::SetMessageBoxHook([&](const std::string&, const std::string&, unsigned) {
+        if (++boxes == 1) window::PostCloseRequest();
+        return dialogs::IDOK;
+    });
+    ReplaceQueue(names);
+    dialogs::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(Channel, 0u);
+    EXPECT_NE(Name(Settings.FileName), "good.wav");
+
+    // Asked before the queue is made, nothing is tried at all.
+    ReplaceQueue({Tone("other.wav", 1)});
+    EXPECT_EQ(Channel, 0u);
+    EXPECT_TRUE(Settings.FileName.empty());
 }
