@@ -399,7 +399,9 @@ void PulseOutput::TellHeard() {
     const pa_timing_info* info = pa_stream_get_timing_info(stream_);
     if (!info || info->read_index_corrupt) return;
     const int64_t read = info->read_index / static_cast<int64_t>(FrameBytes);
-    const double behind = static_cast<double>(info->sink_usec) - info->transport_usec;
+    // A corked stream has nothing in the sink: the sink gave back what it held of it.
+    const double behind =
+        corked_ ? 0.0 : static_cast<double>(info->sink_usec) - info->transport_usec;
     heard_ = streamBase_ + std::max<int64_t>(0, read - FramesOf(behind, rate_));
     const auto age = std::chrono::microseconds(pa_timeval_age(&info->timestamp));
     client_.HeardAt(heard_, OutputClock::now() - age, !corked_ && info->playing);
