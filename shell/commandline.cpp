@@ -13,10 +13,11 @@ struct LongOption {
     bool CommandLine::*Flag;
 };
 
-const std::array<LongOption, 3> LongOptions = {{
+const std::array<LongOption, 4> LongOptions = {{
     {"help", &CommandLine::Help},
     {"version", &CommandLine::Version},
     {"listen", &CommandLine::Listen},
+    {"free-run", &CommandLine::FreeRun},
 }};
 
 // "--name" or "--name=value", the name perhaps shortened.
@@ -81,6 +82,9 @@ std::string UsageText() {
            "handed to it, and without names its window is brought to the front.\n"
            "\n"
            "      --listen     start in listening mode (the L key)\n"
+           "      --free-run   draw frames as fast as the display driver takes them, also\n"
+           "                   where it does not wait for the display's refresh (for\n"
+           "                   measurements; otherwise such frames come at the refresh rate)\n"
            "      --help       display this help and exit\n"
            "      --version    output version information and exit\n"
            "\n"

@@ -8,6 +8,7 @@ struct CommandLine {
     bool Help = false;     // --help: print the usage and exit 0
     bool Version = false;  // --version: print the version and exit 0
     bool Listen = false;   // --listen: start in listening mode
+    bool FreeRun = false;  // --free-run: frames as fast as the swaps let them, never paced
     // The first fault, as one line ("unrecognized option '--x'"); empty when none.
     // With a fault the program prints it and the usage hint and exits 2.
     std::string Error;

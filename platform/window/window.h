@@ -73,6 +73,11 @@ void RaiseWindow(HWND window);
 // The names of the last drop, in their order, once per WM_DROPFILES.
 std::vector<std::string> TakeDroppedFiles();
 void SwapBuffers(HWND window);
+// Where the driver's swaps do not wait for the display (judged from the first frames of
+// each window), the frames are paced to the display's refresh (60 Hz where it tells
+// none): PeekMessage waits for messages until the next frame is due, and input makes it
+// due at once. Off by default: the frames then come as fast as the swaps let them.
+void SetSwapPacing(bool paced);
 
 // While a modal window is open no frame is drawn. KeepLastFrame copies the picture
 // the main window shows (call it before the modal window appears over it);
