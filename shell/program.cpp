@@ -166,14 +166,16 @@ void StopAudio() {
 namespace {
 
 // Music that plays at start-up starts before the window and its textures are made,
-// which takes a few hundred milliseconds with software OpenGL. Nothing is reported here:
-// what fails is tried again, and reported, at its usual place in RunProgram.
+// which takes a few hundred milliseconds with software OpenGL: the first track named on
+// the command line, else the remembered file. Nothing is reported here: what fails is
+// tried again, and reported, at its usual place in RunProgram.
 bool StartMusicEarly() {
-    // Names from the command line are loaded by the play queue, in its place.
-    if (!StartupNames.empty()) return false;
-    if (Settings.FileName.empty() || !(Settings.AutoPlay && Settings.EnableSound)) return false;
+    if (!(Settings.AutoPlay && Settings.EnableSound)) return false;
+    if (StartupNames.empty() && Settings.FileName.empty()) return false;
     if (!StartAudio(-1, 0, BASS_DEVICE_QUIET)) return false;
-    if (LoadMusicQuietly(Settings.FileName, true)) return true;
+    const bool playing =
+        StartupNames.empty() ? LoadMusicQuietly(Settings.FileName, true) : StartQueueEarly();
+    if (playing) return true;
     StopAudio();
     return false;
 }

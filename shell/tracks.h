@@ -11,9 +11,13 @@
 // The names the program was started with (files, folders, URIs).
 extern std::vector<std::string> StartupNames;
 
+// Before the window: loads the first of StartupNames' tracks without a word and plays
+// it, so that it is heard at once; false when it cannot (the queue then loads it at its
+// usual place, and says what fails there, in the usual order).
+bool StartQueueEarly();
 // At start-up: queues StartupNames and loads the first loadable one, playing it
-// when play is set. False when no names were given, so the remembered File is
-// loaded as before.
+// when play is set (a track started early is taken over as it plays). False when no
+// names were given, so the remembered File is loaded as before.
 bool StartQueue(bool play);
 
 // Replaces the queue with the names (files, folders, file:// URIs; relative ones

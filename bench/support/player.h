@@ -52,13 +52,19 @@ inline void EndProgram(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// The player's window, given the focus through the window manager; 0 when none shows.
-inline unsigned long ActivatePlayerWindow() {
+// The player's window once it shows; 0 when none does.
+inline unsigned long WaitForPlayerWindow() {
     FILE* search = popen("timeout 20 xdotool search --sync --name '^Veltra' 2>/dev/null", "r");
     if (!search) return 0;
     unsigned long window = 0;
     if (std::fscanf(search, "%lu", &window) != 1) window = 0;
     pclose(search);
+    return window;
+}
+
+// The player's window, given the focus through the window manager; 0 when none shows.
+inline unsigned long ActivatePlayerWindow() {
+    const unsigned long window = WaitForPlayerWindow();
     if (window == 0) return 0;
     const std::string activate =
         "timeout 20 xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1";

@@ -41,6 +41,12 @@ std::vector<std::string> Dropped;
 SwapPacer Pacer;
 int RefreshHz = 0;  // of the display the window was made on; 0 when it does not tell
 
+// The event that WakeMessageWait sends (registered with SDL on first use).
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
+
 SDL_Window* WindowOf(HWND handle) {
     return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr;
 }
@@ -454,7 +460,8 @@ void ShowKeptFrameOnExpose() {
 
 namespace {
 
-// Takes window messages as they come until the frame is due.
+// Takes window messages as they come until the frame is due; a wake-up (a call on the
+// bus, a track's end) makes it due at once, since only a frame serves it.
 void WaitForFrame(SwapPacer::Clock::time_point due) {
     while (Queue.empty() && !CloseSignalled) {
         const SwapPacer::Clock::duration left = due - SwapPacer::Clock::now();
@@ -466,8 +473,13 @@ void WaitForFrame(SwapPacer::Clock::time_point due) {
         }
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, static_cast<int>(milliseconds.count())) == 1) {
+            bool woken = e.type == WakeEventType();
             TranslateEvent(e);
-            while (SDL_PollEvent(&e)) TranslateEvent(e);
+            while (SDL_PollEvent(&e)) {
+                woken = woken || e.type == WakeEventType();
+                TranslateEvent(e);
+            }
+            if (woken) return;
         }
     }
 }
@@ -496,10 +508,10 @@ bool PeekMessage(MSG& message) {
 
 void WakeMessageWait() {
     // SDL's queue may be pushed to from any thread; the event stands for nothing.
-    static const Uint32 WakeEvent = SDL_RegisterEvents(1);
-    if (WakeEvent == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const Uint32 type = WakeEventType();
+    if (type == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event wake{};
-    wake.type = WakeEvent;
+    wake.type = type;
     SDL_PushEvent(&wake);
 }
 
