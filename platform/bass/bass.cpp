@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/bass/channel.h"
 #include "platform/bass/decoder_mpg123.h"
@@ -194,6 +196,36 @@ bool MoveTo(Channel& channel, uint64_t frame) {
     return true;
 }
 
+// The module renderer sets up its tables (some 15 ms) the first time a module is made:
+// a module of nothing, made on a thread of its own while the output connects, takes
+// that out of the first module's start. Once a process.
+class ModuleWarmUp {
+public:
+    void Start() {
+        if (started_) return;
+        started_ = true;
+        thread_ = std::thread([] {
+            // A 4-channel module of one empty pattern and no samples.
+            std::vector<uint8_t> module(1084 + 64 * 4 * 4, 0);
+            module[950] = 1;  // one order: pattern 0
+            module[951] = 127;
+            std::memcpy(module.data() + 1080, "M.K.", 4);
+            std::unique_ptr<Source> source = Source::FromMemory(module.data(), module.size());
+            std::string reason;
+            bass::OpenOpenmpt(*source, bass::ModuleOptions{}, reason);
+        });
+    }
+    ~ModuleWarmUp() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    bool started_ = false;
+    std::thread thread_;
+};
+
+ModuleWarmUp WarmUp;
+
 }  // namespace
 
 DWORD BASS_GetVersion() { return 0x02040000; }
@@ -210,6 +242,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* c
     if (freq > static_cast<DWORD>(MaxRate) || rate < MinRate) {
         return Fail(BASS_ERROR_ILLPARAM, No);
     }
+    if (device != 0) WarmUp.Start();
     int error = TheEngine().Start(device, rate, (flags & BASS_DEVICE_QUIET) == 0);
     if (error != BASS_OK) return Fail(error, No);
     return Succeed(Yes);
