@@ -271,11 +271,6 @@ void Engine::RestartFromHeard() {
     RewindTo(HeardOut());
 }
 
-bool Engine::WantsSound() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return Audible();
-}
-
 void Engine::MixAll(float* out, size_t frames) {
     const int64_t first = mixedOut_;
     // The first playing channel writes the block, the others add to it: no separate

@@ -100,7 +100,6 @@ private:
     int64_t MixFrames(float* out, size_t frames) override;
     void HeardAt(int64_t frame, OutputClock::time_point at, bool running) override;
     void RestartFromHeard() override;
-    bool WantsSound() override;
 
     // With the lock held.
     void MixAll(float* out, size_t frames);

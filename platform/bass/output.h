@@ -27,8 +27,6 @@ public:
     // What the output still held was lost with its server: the next block is to be
     // made again from the frame last heard.
     virtual void RestartFromHeard() = 0;
-    // Whether anything is to be heard: sound playing, or made and not heard yet.
-    virtual bool WantsSound() = 0;
 
 protected:
     ~OutputClient() = default;

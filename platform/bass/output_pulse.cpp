@@ -19,11 +19,12 @@ constexpr auto OperationTimeout = std::chrono::milliseconds(500);
 constexpr auto RetryDelay = std::chrono::milliseconds(250);
 
 // The stream's length and request size; the sink holds about (length - 2 requests) / 2.
-// Quick: the sink holds some 10 ms, so a change is heard that soon, and the player writes
-// 200 times a second; relaxed, for a minimised window: 8 writes a second, and a change
+// Quick: the sink holds some 10 ms, so a change is heard that soon, while the player
+// writes only 25 times a second (a change replaces what the stream holds beyond the
+// sink, however much); relaxed, for a minimised window: 8 writes a second, and a change
 // waits for the sink's 125 ms.
-constexpr int64_t QuickTargetUsec = 30000;
-constexpr int64_t QuickRequestUsec = 5000;
+constexpr int64_t QuickTargetUsec = 100000;
+constexpr int64_t QuickRequestUsec = 40000;
 constexpr int64_t RelaxedTargetUsec = 500000;
 constexpr int64_t RelaxedRequestUsec = 125000;
 
@@ -89,8 +90,6 @@ struct PulseOutput::Callbacks {
         }
         self->WriteMixed(bytes / FrameBytes);
         self->TellHeard();
-        // Nothing to be heard any more: the server need not take our silence.
-        if (!self->corked_ && !self->client_.WantsSound()) self->Cork(true);
     }
 
     static void OnLatency(pa_stream* stream, void* user) {
@@ -258,39 +257,28 @@ bool PulseOutput::BeginReplace(int64_t& from) {
         return false;
     };
     if (!StreamReady() || streamBase_ < 0) return give();
-    // A corked stream holds only silence: it is dropped, and the new sound starts where
-    // the server stopped.
-    if (corked_ && !Wait(pa_stream_flush(stream_, Callbacks::OnDone, this))) return give();
     if (!Wait(pa_stream_update_timing_info(stream_, Callbacks::OnDone, this))) return give();
     const pa_timing_info* info = pa_stream_get_timing_info(stream_);
     if (!info || info->read_index_corrupt) return give();
     const int64_t read = streamBase_ + info->read_index / static_cast<int64_t>(FrameBytes);
-    if (corked_) {
-        replaceFrom_ = read;
-    } else {
-        // The server takes frames in blocks of about the sink's latency, the next one
-        // once what the sink holds has played: the replacement starts after the block
-        // the server will have taken by the time it gets there.
-        const double held = static_cast<double>(info->sink_usec);
-        const double block = std::max<double>(
-            1000.0, info->configured_sink_usec > 0 ? static_cast<double>(info->configured_sink_usec)
-                                                   : (TargetUsec() - 2 * RequestUsec()) / 2.0);
-        const double budget = ReplaceBaseUsec + ReplacePerHeldUsec * TargetUsec();
-        const double blocks = held >= budget ? 0.0 : std::ceil((budget - held) / block);
-        replaceFrom_ = read + FramesOf(blocks * block + ReplaceMarginUsec, rate_);
-        replaceFrom_ = std::min(replaceFrom_, written_);
-    }
+    // The server takes frames in blocks of about the sink's latency, the next one once
+    // what the sink holds has played: the replacement starts after the block the server
+    // will have taken by the time it gets there.
+    const double held = static_cast<double>(info->sink_usec);
+    const double block = std::max<double>(
+        1000.0, info->configured_sink_usec > 0 ? static_cast<double>(info->configured_sink_usec)
+                                               : (TargetUsec() - 2 * RequestUsec()) / 2.0);
+    const double budget = ReplaceBaseUsec + ReplacePerHeldUsec * TargetUsec();
+    const double blocks = held >= budget ? 0.0 : std::ceil((budget - held) / block);
+    replaceFrom_ = read + FramesOf(blocks * block + ReplaceMarginUsec, rate_);
+    replaceFrom_ = std::min(replaceFrom_, written_);
     from = replaceFrom_;
     return true;
 }
 
 void PulseOutput::EndReplace(int64_t until) {
-    int64_t end = std::max(until, replaceFrom_);
-    // A stream starting again needs enough to begin with.
-    if (corked_) end = std::max(end, replaceFrom_ + LatencyFrames());
-    if (StreamReady()) {
-        WriteMixed(static_cast<size_t>(end - replaceFrom_));
-        if (corked_) Cork(false);
+    if (StreamReady() && until > replaceFrom_) {
+        WriteMixed(static_cast<size_t>(until - replaceFrom_));
         TellHeard();
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -326,7 +314,6 @@ bool PulseOutput::NewStream() {
     stream_ = pa_stream_new(context_, "Veltra", &spec, nullptr);
     if (!stream_) return false;
     streamBase_ = -1;
-    corked_ = false;
     pa_stream_set_state_callback(stream_, Callbacks::OnStreamState, this);
     pa_stream_set_write_callback(stream_, Callbacks::OnWrite, this);
     pa_stream_set_latency_update_callback(stream_, Callbacks::OnLatency, this);
@@ -356,7 +343,6 @@ void PulseOutput::DropStream() {
     pa_stream_unref(stream_);
     stream_ = nullptr;
     streamBase_ = -1;
-    corked_ = false;
 }
 
 bool PulseOutput::StreamReady() const {
@@ -399,19 +385,10 @@ void PulseOutput::TellHeard() {
     const pa_timing_info* info = pa_stream_get_timing_info(stream_);
     if (!info || info->read_index_corrupt) return;
     const int64_t read = info->read_index / static_cast<int64_t>(FrameBytes);
-    // A corked stream has nothing in the sink: the sink gave back what it held of it.
-    const double behind =
-        corked_ ? 0.0 : static_cast<double>(info->sink_usec) - info->transport_usec;
+    const double behind = static_cast<double>(info->sink_usec) - info->transport_usec;
     heard_ = streamBase_ + std::max<int64_t>(0, read - FramesOf(behind, rate_));
     const auto age = std::chrono::microseconds(pa_timeval_age(&info->timestamp));
-    client_.HeardAt(heard_, OutputClock::now() - age, !corked_ && info->playing);
-}
-
-void PulseOutput::Cork(bool cork) {
-    pa_operation* operation = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr);
-    if (operation) pa_operation_unref(operation);
-    corked_ = cork;
-    TellHeard();
+    client_.HeardAt(heard_, OutputClock::now() - age, info->playing != 0);
 }
 
 void PulseOutput::ArmRetry(std::chrono::milliseconds delay) {

@@ -5,10 +5,11 @@
 // Unlike SDL's output it can replace what the server still holds: every block is
 // written at its own place in the stream, so a change (pause, stop, a seek, the
 // volume) rewrites the stream from the first frame the server has not taken yet and
-// is heard after the sink's own buffer only. While nothing sounds the stream is
-// corked; while nothing needs a quick answer it holds more sound, so that the player
-// and the server wake less often. When the server goes away the output connects
-// again by itself, and the sound goes on from the frame last heard.
+// is heard after the sink's own buffer only. (The stream is not corked while quiet:
+// PulseAudio then lost the start of the sound that followed on the sink's monitor.)
+// While nothing needs a quick answer it holds more sound, so that the player and the
+// server wake less often. When the server goes away the output connects again by
+// itself, and the sound goes on from the frame last heard.
 #pragma once
 
 #include <atomic>
@@ -63,7 +64,6 @@ private:
     // Mixes frames and writes them where they belong in the stream.
     void WriteMixed(size_t frames);
     void TellHeard();
-    void Cork(bool cork);
     void ArmRetry(std::chrono::milliseconds delay);
     void Repair();
     // Waits (on a thread other than the main loop's) until done or the time is up.
@@ -84,7 +84,6 @@ private:
     std::atomic<bool> wanted_{false};  // a stream is to be open
     bool contextReady_ = false;        // the context was ready before it failed
     bool remake_ = false;              // the next stream's sound is made again from the frame heard
-    bool corked_ = false;
     bool timedOut_ = false;
     bool answered_ = false;    // the server told its rate
     int64_t streamBase_ = -1;  // the output frame of the stream's first frame
