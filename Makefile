@@ -39,20 +39,25 @@ lint: deps
 	@scripts/check-includes
 	@scripts/check-format
 
-# The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer. The leak checker
+# does not follow __tls_get_addr: GCC 12's runtime takes some thread-local blocks of the GL
+# driver's libraries for an old glibc's layout, reads a size that is not there and crashes
+# scanning the range (where a block lands decides it, so any GL test may meet it).
 asan-test: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON $(WERROR)
 	@ninja -C $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(ASAN_BUILD) -L unit -j $(JOBS) --output-on-failure --timeout 900
 
 # The audio library's tests with ThreadSanitizer: transport calls racing the output thread,
-# and the desktop monitor's ring between its main loop and the frame.
+# the desktop monitor's ring between its main loop and the frame, and a film's reading and
+# encoding threads.
 tsan-test: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTRA_TSAN=ON $(WERROR)
-	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test platform_monitor_test
+	@ninja -C $(TSAN_BUILD) -j $(JOBS) platform_bass_test platform_bass_output_test platform_monitor_test \
+		platform_video_test platform_offscreen_test
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir $(TSAN_BUILD) -L tsan -j $(JOBS) --output-on-failure --timeout 900
 

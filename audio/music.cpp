@@ -68,9 +68,11 @@ bool LoadMusic(const std::string& path, bool autoPlay) {
     return LoadMusicFrom(false, path.c_str(), 0, path, autoPlay);
 }
 
-bool LoadMusicQuietly(const std::string& path, bool autoPlay) {
+bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string* failure) {
     std::string streamReason, moduleReason;
-    return OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason);
+    if (OpenMusic(false, path.c_str(), 0, autoPlay, streamReason, moduleReason)) return true;
+    if (failure) *failure = LoadFailureDetail(path, streamReason, moduleReason);
+    return false;
 }
 
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay) {

@@ -21,8 +21,9 @@ std::string LoadFailureDetail(const std::string& path, const std::string& stream
                               const std::string& moduleReason);
 // The same for music held in memory (the bytes are copied), for the fuzzer.
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay);
-// LoadMusic without the message when the file cannot be loaded.
-bool LoadMusicQuietly(const std::string& path, bool autoPlay);
+// LoadMusic without the message when the file cannot be loaded; failure, when given,
+// then gets what the message would have said ("path: reason").
+bool LoadMusicQuietly(const std::string& path, bool autoPlay, std::string* failure = nullptr);
 TPlayState GetPlayState();
 void PlayMusic();
 void PauseMusic();

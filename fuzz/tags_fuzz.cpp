@@ -1,6 +1,7 @@
-// Any bytes under any of the player's extensions, read for their title and artist as
-// the desktop control reads them, and any bytes as tag text: never a crash, a hang or
-// a leak, and always text that is valid UTF-8 (converting it again changes nothing).
+// Any bytes under any of the player's extensions, read for their tags as the desktop
+// control reads them, and any bytes as tag text: never a crash, a hang or a leak,
+// always text that is valid UTF-8 (converting it again changes nothing), and a cover
+// only with the MIME type its bytes bear out.
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = Folder() + "/music" + Extensions[data[0] % 13];
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     const bass::TrackTags tags = bass::ReadTrackTags(path);
-    RequireUtf8(tags.Title);
-    RequireUtf8(tags.Artist);
+    for (const std::string* text : {&tags.Title, &tags.Artist, &tags.Album, &tags.AlbumArtist}) {
+        RequireUtf8(*text);
+    }
+    if (tags.CoverMime != bass::PictureMime(tags.CoverData)) abort();
     return 0;
 }

@@ -102,8 +102,10 @@ void TDrawMsg::CreateFonts() {
     ViewHeight = ScreenHeight;
     if (MsgFont.ListBase != 0 && InfoFont.ListBase != 0) DeleteFonts();
     FontsDC = DeviceContext;
-    CreateGLFont(MsgFont, ScreenWidth / 100, "Verdana", false);
-    CreateGLFont(InfoFont, ScreenWidth / 66, "Lucida Console", true);
+    // The sizes follow the width in pixels of a 96-dpi screen; the fonts scale themselves.
+    const int32_t width = ScreenWidth / Scaled(1);
+    CreateGLFont(MsgFont, width / 100, "Verdana", false);
+    CreateGLFont(InfoFont, width / 66, "Lucida Console", true);
 }
 
 void TDrawMsg::DeleteFonts() {
@@ -135,7 +137,7 @@ void TDrawMsg::DrawMessages() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     StepTicker(MsgDesc);
     glColor4f(0.0f, 0.5f, 1.0f, MsgDesc.Alpha);
-    glRasterPos2i(10, ViewHeight - MsgFont.CharHeight - 5);
+    glRasterPos2i(Scaled(10), ViewHeight - MsgFont.CharHeight - Scaled(5));
     if (MsgDesc.Index >= 0 && MsgDesc.Index < static_cast<int32_t>(MsgDesc.Lines.size()))
         PrintText(MsgFont.ListBase, MsgDesc.Lines[MsgDesc.Index]);
     glDisable(GL_BLEND);
@@ -146,18 +148,23 @@ void TDrawMsg::DrawFPS() {
     Begin2D();
     std::string text = Format("%d", {FPS});
     glColor4f(0.0f, 0.5f, 1.0f, 0.9f);
-    glRasterPos2i(ViewWidth - static_cast<int32_t>(text.size()) * InfoFont.CharWidth - 10,
-                  MsgFont.CharHeight + 10);
+    glRasterPos2i(ViewWidth - static_cast<int32_t>(text.size()) * InfoFont.CharWidth - Scaled(10),
+                  MsgFont.CharHeight + Scaled(10));
     PrintText(InfoFont.ListBase, text);
     End2D();
+}
+
+int32_t TDrawMsg::FrameRateLeft() const {
+    constexpr int32_t WidestRate = 5;  // digits
+    return ShowFPS ? ViewWidth - WidestRate * InfoFont.CharWidth - 10 : ViewWidth;
 }
 
 void TDrawMsg::DrawTime() {
     Begin2D();
     std::string text = ClockText(LocalTime());
     glColor4f(0.0f, 0.5f, 1.0f, 0.9f);
-    glRasterPos2i(ViewWidth - static_cast<int32_t>(text.size()) * InfoFont.CharWidth - 10,
-                  ViewHeight - MsgFont.CharHeight - 5);
+    glRasterPos2i(ViewWidth - static_cast<int32_t>(text.size()) * InfoFont.CharWidth - Scaled(10),
+                  ViewHeight - MsgFont.CharHeight - Scaled(5));
     PrintText(InfoFont.ListBase, text);
     End2D();
 }

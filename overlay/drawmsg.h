@@ -53,6 +53,9 @@ public:
     void DrawFPS();
     void DrawTime();
     bool LoadMessages();
+    // Where the frame rate's text begins at its widest (five digits), so that text
+    // beside it stays clear of it; the window's width while the rate is not shown.
+    int32_t FrameRateLeft() const;
 
     TGLFont MsgFont;   // "Verdana", ViewWidth div 100 points: the ticker
     TGLFont InfoFont;  // bold "Lucida Console", ViewWidth div 66 points: frame rate and clock

@@ -11,6 +11,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/window/window.h"
 #include "shell/frame.h"
 #include "utils/muldiv.h"
 
@@ -269,24 +270,37 @@ void DrawTextBitmap(const TTextBitmap& composed) {
 
 }  // namespace
 
+int32_t Scaled(int32_t pixels) { return pixels * window::DisplayScale(); }
+
 bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool bold) {
     if (size < MinimumSize) size = MinimumSize;
     font.ListBase = glGenLists(256);
     ForgetFont(font.ListBase);  // a deleted font's names can come back
     // A negative height asks for the character height without internal leading.
     const int32_t height = -MulDiv(size, fonts::LogPixelsY, 72);
-    auto built = fonts::Font::Create(height, bold ? fonts::FwBold : fonts::FwNormal, faceName);
+    const int32_t weight = bold ? fonts::FwBold : fonts::FwNormal;
+    auto built = fonts::Font::Create(height, weight, faceName);
     if (!built) return false;
+    // A scaled screen lays text out as a 96-dpi one does, every length times the scale,
+    // with glyphs drawn at that many times the height rather than enlarged.
+    const int32_t scale = Scaled(1);
+    auto drawn = scale == 1 ? nullptr : fonts::Font::Create(height * scale, weight, faceName);
+    if (scale != 1 && !drawn) return false;
 
     const fonts::TextMetrics& metrics = built->Metrics();
     font.CharWidth = metrics.AveCharWidth + 1;
     // Proportional faces are laid out by the mean width of the Latin letters.
     if (faceName != FixedPitchFace) font.CharWidth = built->TextWidth(Alphabet) / AlphabetLength;
-    font.CharHeight = metrics.Height;
+    font.CharWidth *= scale;
+    font.CharHeight = metrics.Height * scale;
     if (font.ListBase == 0) return false;
     TFontText kept;
     kept.DC = DeviceContext;
-    const bool rendered = built->RenderGlyphs(0, GlyphCount, kept.Glyphs);
+    const bool rendered = (drawn ? *drawn : *built).RenderGlyphs(0, GlyphCount, kept.Glyphs);
+    if (drawn) {
+        for (uint32_t code = 0; code < kept.Glyphs.size(); ++code)
+            kept.Glyphs[code].Advance = built->Advance(static_cast<uint8_t>(code)) * scale;
+    }
     fonts::CompileBitmapLists(kept.Glyphs, font.ListBase);
     ForgetFontsOfOtherContexts();
     FontTexts()[font.ListBase] = std::move(kept);
@@ -529,5 +543,5 @@ int32_t TextAdvance(uint32_t listBase, const std::string& text) {
 
 int32_t DefaultFontTextWidth(const std::string& text) {
     const fonts::Font* font = fonts::DefaultFont();
-    return font ? font->TextWidth(text) : 0;
+    return font ? Scaled(font->TextWidth(text)) : 0;
 }

@@ -16,8 +16,13 @@ struct TGLFont {
     int32_t CharHeight = 0;  // character cell height in pixels
 };
 
+// A length the overlay gives in pixels of a 96-dpi screen, in pixels of this one: times
+// the display scale.
+int32_t Scaled(int32_t pixels);
+
 // Builds the font into 256 new display lists of the current context: size in
-// points (below 6 becomes 6), the face by name, bold or normal weight. Codes 0 to
+// points (below 6 becomes 6) on a 96-dpi screen, scaled with the display, the face by
+// name, bold or normal weight. Codes 0 to
 // 254 get glyphs; list ListBase + 255 is reserved but stays empty. False when no
 // face could be loaded; the lists are reserved all the same and draw nothing.
 bool CreateGLFont(TGLFont& font, int32_t size, const std::string& faceName, bool bold);
@@ -74,6 +79,6 @@ void End2D();
 // pixels; 0 for a font not built here.
 int32_t TextAdvance(uint32_t listBase, const std::string& text);
 
-// Width in pixels of the text in the window's own default font, which is what a
-// measurement without a font of one's own gets.
+// Width in pixels of the text in the window's own default font (scaled with the
+// display), which is what a measurement without a font of one's own gets.
 int32_t DefaultFontTextWidth(const std::string& text);

@@ -11,7 +11,8 @@ namespace {
 
 constexpr int32_t FontSize = 8;
 
-// A vertex position is one of four edges, by index: 0, 16, size - 16, size.
+// A vertex position is one of four edges, by index: 0, 16, size - 16, size, the
+// border's 16 pixels scaled with the display.
 struct TFrameQuad {
     int X[4];
     int Y[4];
@@ -20,13 +21,14 @@ struct TFrameQuad {
 };
 
 float Edge(int index, int32_t size) {
+    const int32_t border = Scaled(16);
     switch (index) {
         case 0:
             return 0.0f;
         case 1:
-            return 16.0f;
+            return static_cast<float>(border);
         case 2:
-            return static_cast<float>(size - 16);
+            return static_cast<float>(size - border);
         default:
             return static_cast<float>(size);
     }

@@ -11,11 +11,14 @@
 #include "shell/frame.h"
 #include "utils/text.h"
 
+// The lengths below are pixels of a 96-dpi screen, scaled with the display where used.
 namespace {
 
 constexpr int32_t LineSpacing = 6;  // pixels between a line's cell and the next
 constexpr int32_t TextLeft = 15;
 constexpr int32_t FirstBaseline = 42;
+constexpr int32_t WidthBeyondText = 15;
+constexpr int32_t HeightBeyondLines = 60;
 
 struct THelpQuad {
     int32_t X[4];  // pixels from the left, or from the right edge when FromRight is set
@@ -122,21 +125,23 @@ TPanelHelp::TPanelHelp() {
 
 void TPanelHelp::UpdateSize() {
     const std::string first = MsgDesc.Lines.empty() ? std::string() : MsgDesc.Lines[0];
-    Width = static_cast<int32_t>(first.size()) * Font.CharWidth + 15;
+    Width = static_cast<int32_t>(first.size()) * Font.CharWidth + Scaled(WidthBeyondText);
     // The key column is measured in another font than the descriptions, so a line can
     // end past that width: the panel then widens to hold its widest line.
     const int32_t keyWidth = KeyColumnWidth();
+    const int32_t left = Scaled(TextLeft);
     for (size_t i = 0; i < MsgDesc.Lines.size(); ++i) {
         const std::string s = TrimLine(MsgDesc.Lines[i]);
         const size_t p = KeySplit(s);
-        int32_t end = TextLeft + TextAdvance(Font.ListBase, s);
+        int32_t end = left + TextAdvance(Font.ListBase, s);
         if (p > 0)
-            end = TextLeft + keyWidth + TextAdvance(Font.ListBase, s.substr(p));
+            end = left + keyWidth + TextAdvance(Font.ListBase, s.substr(p));
         else if (i == 0)
-            end = TextLeft + TextAdvance(Font.ListBase, UpperCase(MsgDesc.Lines[0]));
-        Width = std::max(Width, end + TextLeft);
+            end = left + TextAdvance(Font.ListBase, UpperCase(MsgDesc.Lines[0]));
+        Width = std::max(Width, end + left);
     }
-    Height = static_cast<int32_t>(MsgDesc.Lines.size()) * (Font.CharHeight + LineSpacing) + 60;
+    Height = static_cast<int32_t>(MsgDesc.Lines.size()) * (Font.CharHeight + Scaled(LineSpacing)) +
+             Scaled(HeightBeyondLines);
 }
 
 void TPanelHelp::Draw() {
@@ -154,8 +159,8 @@ void TPanelHelp::Draw() {
     glBegin(GL_QUADS);
     for (const THelpQuad& quad : StripQuads) {
         for (int i = 0; i < 4; ++i) {
-            const int32_t x = quad.FromRight[i] ? Width - quad.X[i] : quad.X[i];
-            const int32_t y = quad.FromBottom ? Height - quad.Y[i] : quad.Y[i];
+            const int32_t x = quad.FromRight[i] ? Width - Scaled(quad.X[i]) : Scaled(quad.X[i]);
+            const int32_t y = quad.FromBottom ? Height - Scaled(quad.Y[i]) : Scaled(quad.Y[i]);
             glTexCoord2f(quad.S[i], quad.T[i]);
             glVertex2f(static_cast<float>(x), static_cast<float>(y));
         }
@@ -168,18 +173,20 @@ void TPanelHelp::Draw() {
     constexpr std::array<float, 4> TextColor = {0.0f, 0.75f, 1.0f, 1.0f};
     constexpr std::array<float, 4> HeadingColor = {1.0f, 1.0f, 1.0f, 1.0f};
     std::vector<TPlacedText> texts;
+    const int32_t left = Scaled(TextLeft);
     for (size_t i = 0; i < MsgDesc.Lines.size(); ++i) {
         const std::string s = TrimLine(MsgDesc.Lines[i]);
         const size_t p = KeySplit(s);
-        const int32_t y = static_cast<int32_t>(i) * (Font.CharHeight + LineSpacing) + FirstBaseline;
+        const int32_t y = static_cast<int32_t>(i) * (Font.CharHeight + Scaled(LineSpacing)) +
+                          Scaled(FirstBaseline);
         if (p > 0) {
-            texts.push_back({TextLeft, y, s.substr(0, p), KeyColor});
-            texts.push_back({keyWidth + TextLeft, y, s.substr(p), TextColor});
+            texts.push_back({left, y, s.substr(0, p), KeyColor});
+            texts.push_back({keyWidth + left, y, s.substr(p), TextColor});
         } else if (i > 0) {
-            texts.push_back({TextLeft, y, s, TextColor});
+            texts.push_back({left, y, s, TextColor});
         } else {
             // The heading keeps its centring spaces.
-            texts.push_back({TextLeft, y, UpperCase(MsgDesc.Lines[0]), HeadingColor});
+            texts.push_back({left, y, UpperCase(MsgDesc.Lines[0]), HeadingColor});
         }
     }
     PrintTexts(Font.ListBase, texts);

@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "utils/format.h"
 
+// The lengths below are pixels of a 96-dpi screen, scaled with the display where used.
 namespace {
 
 constexpr int32_t ButtonSize = 32;
@@ -51,10 +52,10 @@ const TTexturedQuad TroughQuads[5] = {
      {0.390625f, 0.453125f, 0.453125f, 0.390625f}},
 };
 
-void DrawQuad(const TTexturedQuad& quad) {
+void DrawQuad(const TTexturedQuad& quad, float scale) {
     for (int i = 0; i < 4; ++i) {
         glTexCoord2f(quad.S[i], quad.T[i]);
-        glVertex2f(quad.X[i], quad.Y[i]);
+        glVertex2f(quad.X[i] * scale, quad.Y[i] * scale);
     }
 }
 
@@ -95,8 +96,8 @@ TPanelNavigate::TPanelNavigate() : PositionSource(MusicPosition), LengthSource(M
     FontDC = DeviceContext;
     VolumeBar = std::make_unique<TVolumeBar>();
     VolumeBar->Navigate = this;
-    VolumeBar->Width = 32;
-    VolumeBar->Height = 106;
+    VolumeBar->Width = Scaled(VolumeBarWidth);
+    VolumeBar->Height = Scaled(VolumeBarHeight);
     VolumeBar->Visible = false;
 }
 
@@ -106,15 +107,17 @@ void TPanelNavigate::UpdateLayout() {
     const int32_t l = Left;
     const int32_t t = Top;
     BoundsRect = MakeRect(l, t, l + Width, t + Height);
-    const int32_t buttonTop = (Height - ButtonSize) / 2 + t;
-    PlayRect = MakeRect(l + 12, buttonTop, l + 12 + ButtonSize, buttonTop + ButtonSize);
-    PauseRect = Offset(PlayRect, ButtonSpacing, 0);
-    StopRect = Offset(PauseRect, ButtonSpacing, 0);
-    PositionRect =
-        MakeRect(StopRect.Left + 46, StopRect.Top + 23, StopRect.Left + 176, StopRect.Top + 33);
-    const int32_t speakerTop = (Height - SpeakerSize) / 2 + t;
-    SpeakerRect = MakeRect(BoundsRect.Right - 28, speakerTop, BoundsRect.Right - 12,
-                           speakerTop + SpeakerSize);
+    const int32_t button = Scaled(ButtonSize);
+    const int32_t buttonTop = (Height - button) / 2 + t;
+    PlayRect = MakeRect(l + Scaled(12), buttonTop, l + Scaled(12) + button, buttonTop + button);
+    PauseRect = Offset(PlayRect, Scaled(ButtonSpacing), 0);
+    StopRect = Offset(PauseRect, Scaled(ButtonSpacing), 0);
+    PositionRect = MakeRect(StopRect.Left + Scaled(46), StopRect.Top + Scaled(23),
+                            StopRect.Left + Scaled(176), StopRect.Top + Scaled(33));
+    const int32_t speaker = Scaled(SpeakerSize);
+    const int32_t speakerTop = (Height - speaker) / 2 + t;
+    SpeakerRect = MakeRect(BoundsRect.Right - Scaled(28), speakerTop, BoundsRect.Right - Scaled(12),
+                           speakerTop + speaker);
 }
 
 void TPanelNavigate::TranslateTo(const TRect& r) const {
@@ -130,10 +133,11 @@ void TPanelNavigate::AdvanceShowState() {
             Counter = 0;
     }
     switch (ShowState) {
+        // It slides a pixel a frame down and two up, in pixels of a 96-dpi screen.
         case ssHiding:
             ++Counter;
-            if (SlideOffset < Height - HiddenStrip) {
-                ++SlideOffset;
+            if (SlideOffset < Height - Scaled(HiddenStrip)) {
+                SlideOffset += Scaled(1);
             } else {
                 Counter = 0;
                 ShowState = ssHidden;
@@ -143,7 +147,7 @@ void TPanelNavigate::AdvanceShowState() {
             break;
         case ssShowing:
             if (SlideOffset > 0)
-                SlideOffset -= 2;
+                SlideOffset -= Scaled(2);
             else
                 ShowState = ssShown;
             break;
@@ -195,6 +199,7 @@ void TPanelNavigate::DrawButtons() {
         {PauseRect, psPaused, 1.0f / 3.0f, 2.0f / 3.0f},
         {StopRect, psStopped, 2.0f / 3.0f, 1.0f},
     };
+    const auto size = static_cast<float>(Scaled(ButtonSize));
     for (const TButton& button : buttons) {
         const int k = ButtonLook(PlayState, button.Own, PtInRect(button.Rect, Cursor.X, Cursor.Y));
         const float t0 = static_cast<float>(64 * k) / 192.0f;
@@ -202,30 +207,31 @@ void TPanelNavigate::DrawButtons() {
         TranslateTo(button.Rect);
         glBegin(GL_QUADS);
         glTexCoord2f(button.S0, t0);
-        glVertex2f(0.0f, 32.0f);
+        glVertex2f(0.0f, size);
         glTexCoord2f(button.S0, t1);
         glVertex2f(0.0f, 0.0f);
         glTexCoord2f(button.S1, t1);
-        glVertex2f(32.0f, 0.0f);
+        glVertex2f(size, 0.0f);
         glTexCoord2f(button.S1, t0);
-        glVertex2f(32.0f, 32.0f);
+        glVertex2f(size, size);
         glEnd();
     }
 
     const int m = SpeakerIcon(PtInRect(SpeakerRect, Cursor.X, Cursor.Y), SpeakerMuted);
     const float s0 = static_cast<float>(m) / 4.0f;
     const float s1 = static_cast<float>(m + 1) / 4.0f;
+    const auto icon = static_cast<float>(Scaled(SpeakerSize));
     glBindTexture(GL_TEXTURE_2D, Textures[3]);
     TranslateTo(SpeakerRect);
     glBegin(GL_QUADS);
     glTexCoord2f(s0, 0.0f);
-    glVertex2f(0.0f, 16.0f);
+    glVertex2f(0.0f, icon);
     glTexCoord2f(s0, 1.0f);
     glVertex2f(0.0f, 0.0f);
     glTexCoord2f(s1, 1.0f);
-    glVertex2f(16.0f, 0.0f);
+    glVertex2f(icon, 0.0f);
     glTexCoord2f(s1, 0.0f);
-    glVertex2f(16.0f, 16.0f);
+    glVertex2f(icon, icon);
     glEnd();
 
     TVolumeBar& bar = *VolumeBar;
@@ -234,12 +240,12 @@ void TPanelNavigate::DrawButtons() {
         bar.Visible = true;
         bar.Counter = 0;
         bar.Left = SpeakerRect.Left - d;
-        bar.Top = SpeakerRect.Top - bar.Height - VolumeBarGap;
+        bar.Top = SpeakerRect.Top - bar.Height - Scaled(VolumeBarGap);
         bar.BoundsRect = MakeRect(bar.Left, bar.Top, bar.Left + bar.Width, bar.Top + bar.Height);
     }
     if (bar.Visible) {
-        glTranslatef(static_cast<float>(-d), static_cast<float>(-(bar.Height + VolumeBarGap)),
-                     0.0f);
+        glTranslatef(static_cast<float>(-d),
+                     static_cast<float>(-(bar.Height + Scaled(VolumeBarGap))), 0.0f);
         bar.Draw();
     }
 }
@@ -251,30 +257,31 @@ void TPanelNavigate::DrawPosition() {
     const TPositionDisplay display =
         PositionDisplay(position, length, PlayState, Settings.EnableSound);
 
+    const auto scale = static_cast<float>(Scaled(1));
     glBindTexture(GL_TEXTURE_2D, Textures[1]);
     TranslateTo(StopRect);
-    glTranslatef(45.0f, 22.0f, 0.0f);
+    glTranslatef(45.0f * scale, 22.0f * scale, 0.0f);
     glColor4f(0.1f, 0.75f, 0.1f, 0.9f);
     glBegin(GL_QUADS);
-    for (const TTexturedQuad& quad : TroughQuads) DrawQuad(quad);
+    for (const TTexturedQuad& quad : TroughQuads) DrawQuad(quad, scale);
     glEnd();
 
     // The whole red gradient bar of the atlas squeezed into the elapsed part.
-    const float end = display.Fraction * TroughLength + 2.0f;
+    const float end = (display.Fraction * TroughLength + 2.0f) * scale;
     glColor3f(1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.125f, 0.3125f);
-    glVertex2f(2.0f, 2.0f);
+    glVertex2f(2.0f * scale, 2.0f * scale);
     glTexCoord2f(0.125f, 0.375f);
-    glVertex2f(2.0f, 10.0f);
+    glVertex2f(2.0f * scale, 10.0f * scale);
     glTexCoord2f(0.875f, 0.375f);
-    glVertex2f(end, 10.0f);
+    glVertex2f(end, 10.0f * scale);
     glTexCoord2f(0.875f, 0.3125f);
-    glVertex2f(end, 2.0f);
+    glVertex2f(end, 2.0f * scale);
     glEnd();
 
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.5f, 1.0f, 1.0f);
-    glRasterPos2i(0, -10);
+    glRasterPos2i(0, -Scaled(10));
     PrintText(Font.ListBase, display.Text);
 }

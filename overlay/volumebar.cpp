@@ -44,26 +44,28 @@ void TVolumeBar::Draw() {
     glBindTexture(GL_TEXTURE_2D, Textures[1]);
     DrawFrame();
 
-    const float right = static_cast<float>(w - 5);
-    const float bottom = static_cast<float>(h - 5);
+    // The inside: 5 pixels in from the frame on every side.
+    const float inset = static_cast<float>(Scaled(5));
+    const float right = static_cast<float>(w - Scaled(5));
+    const float bottom = static_cast<float>(h - Scaled(5));
     const float level = static_cast<float>(1.0 - volume / 100.0);
-    const float top = static_cast<float>((h - 5) - ((h - 10) * volume) / 100.0);
+    const float top = static_cast<float>((h - Scaled(5)) - ((h - Scaled(10)) * volume) / 100.0);
     glBindTexture(GL_TEXTURE_2D, Textures[4]);
     glBegin(GL_QUADS);
     // The plain gradient half over the whole inside...
     glTexCoord2f(0.5f, 0.0f);
-    glVertex2f(5.0f, 5.0f);
+    glVertex2f(inset, inset);
     glTexCoord2f(0.5f, 1.0f);
-    glVertex2f(5.0f, bottom);
+    glVertex2f(inset, bottom);
     glTexCoord2f(1.0f, 1.0f);
     glVertex2f(right, bottom);
     glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(right, 5.0f);
+    glVertex2f(right, inset);
     // ...and the striped half from the bottom up to the level.
     glTexCoord2f(0.0f, level);
-    glVertex2f(5.0f, top);
+    glVertex2f(inset, top);
     glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(5.0f, bottom);
+    glVertex2f(inset, bottom);
     glTexCoord2f(0.5f, 1.0f);
     glVertex2f(right, bottom);
     glTexCoord2f(0.5f, level);
@@ -72,7 +74,7 @@ void TVolumeBar::Draw() {
 
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.5f, 1.0f, Alpha);
-    glRasterPos2i(w + 10, Font.CharHeight);
+    glRasterPos2i(w + Scaled(10), Font.CharHeight);
     PrintText(Font.ListBase, Format("%d%%", {volume}));
 
     if (!(Alpha > 0.0f)) {

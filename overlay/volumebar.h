@@ -29,3 +29,6 @@ public:
 extern bool VolumeDragging;  // the left button went down on the volume bar
 
 constexpr int32_t VolumeFadeDelay = 100;  // frames drawn opaque before the fade starts
+// The bar's size in pixels of a 96-dpi screen.
+constexpr int32_t VolumeBarWidth = 32;
+constexpr int32_t VolumeBarHeight = 106;

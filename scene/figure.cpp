@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "audio/music.h"
+#include "platform/window/window.h"
 #include "resources/textures.h"
 #include "scene/extshape.h"
 #include "settings/settingstable.h"
@@ -184,7 +185,7 @@ void TVeltra::SetTrace(int32_t N) {
 void TVeltra::NextShape() { Life = ShapeLife; }
 
 void TVeltra::BuildShape() {
-    Randomize(static_cast<uint64_t>(QueryPerformanceCounter()));
+    ReseedFromCounter();
     do {
         ShapeIndex = Random(ExtShape::ShapeCount);
     } while (ShapeIndex == LastShape);
@@ -299,7 +300,8 @@ void TVeltra::SetDrawingState() const {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     if (!Mode) {
-        glPointSize(PointSize);
+        // Pixels of a 96-dpi screen: a scaled screen draws the points as many times as large.
+        glPointSize(PointSize * static_cast<float>(window::DisplayScale()));
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
         // Additive: black texels add nothing, overlapping sprites add up toward white.

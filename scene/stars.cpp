@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/window/window.h"
 #include "utils/clock.h"
 #include "utils/random.h"
 
@@ -17,6 +18,10 @@ constexpr int32_t StarCount = 450;
 constexpr float StarSpeed = 0.05f;
 constexpr float NearestDepth = -1.0f;  // a star that passes this starts again
 constexpr float FarthestDepth = -25.0f;
+
+// A star's size is in pixels of a 96-dpi screen; a scaled screen draws it that many
+// times as large.
+float ScreenPointSize(float size) { return size * static_cast<float>(window::DisplayScale()); }
 
 }  // namespace
 
@@ -43,7 +48,7 @@ void TStars::InitStars() {
 
 void TStars::ResetStar(int32_t Index) {
     assert(Index >= 0 && Index < Count && "a star index lies in 0..Count-1");
-    Randomize(static_cast<uint64_t>(QueryPerformanceCounter()));
+    ReseedFromCounter();
     const int32_t r = Random(100);
     Data.Twinkle[Index] = r % 7 == 0 && r % 3 == 0;  // r = 0, 21, 42, 63, 84
     Data.Rising[Index] = true;
@@ -98,7 +103,7 @@ void TStars::RenderStarsOneByOne() {
         if (Data.Twinkle[i]) {
             DrawTwinklingStar(i);
         } else {
-            glPointSize(Data.Size[i]);
+            glPointSize(ScreenPointSize(Data.Size[i]));
             glBegin(GL_POINTS);
             glColor3fv(&Data.Color[i].R);
             glVertex3fv(&Data.Pos[i].X);
@@ -111,7 +116,7 @@ void TStars::RenderStarsOneByOne() {
 
 // The size set here is last frame's; a twinkling star shows its new size next frame.
 void TStars::DrawTwinklingStar(int32_t Index) {
-    const float pointSize = Data.Size[Index];
+    const float pointSize = ScreenPointSize(Data.Size[Index]);
     TwinkleStar(Index);
     if (static_cast<size_t>(Index) < Drawn.size())
         Drawn[Index] = {Data.Pos[Index], Data.Color[Index], pointSize, true, -1 - Index};
@@ -126,7 +131,7 @@ void TStars::DrawTwinklingStar(int32_t Index) {
 
 // Taken before the star moves: it is drawn where it stood at the start of the frame.
 void TStars::AddToBatch(int32_t Index) {
-    const float pointSize = SteadyPointSize(Data.Size[Index]);
+    const float pointSize = SteadyPointSize(ScreenPointSize(Data.Size[Index]));
     if (pointSize != std::floor(pointSize)) {
         // Near a half the driver's own rounding decides: drawn alone at its own size.
         Drawn[Index] = {Data.Pos[Index], Data.Color[Index], pointSize, false, -1 - Index};

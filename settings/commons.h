@@ -20,6 +20,11 @@ struct TSettings {
 
     // The figure follows the desktop's sound while no music of ours plays.
     bool Listen = false;
+    // A track's title shows at the top left when it starts.
+    bool ShowTitle = true;
+    // The display scale the window is drawn at (screen pixels to a pixel of the picture);
+    // 0: the one the desktop asks for.
+    int32_t Scale = 0;
 };
 
 extern TSettings Settings;       // the live settings

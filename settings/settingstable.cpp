@@ -75,6 +75,9 @@ const auto Rows = std::to_array<TSettingRow>({
     Slider(NumberRow("Shape", "Trace", &TSettings::Trace, TraceRange, Trace, IdTrace), IdTraceLabel,
            "Trace (%d)", 0, 5),
     OnceUsed(FlagRow("Desktop", "Listen", &TSettings::Listen, Listen, 0)),
+    OnceUsed(FlagRow("Desktop", "Show Title", &TSettings::ShowTitle, None, 0)),
+    // Read at start-up, before the window is made.
+    OnceUsed(NumberRow("Desktop", "Scale", &TSettings::Scale, ScaleRange, None, 0)),
 });
 
 template <typename Member>

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "platform/window/displayscale.h"
 #include "settings/commons.h"
 
 // The range of a number setting; values read or set outside it become the nearest end.
@@ -19,6 +20,8 @@ struct TSettingRange {
 
 inline constexpr TSettingRange VolumeRange{0, 100};  // percent
 inline constexpr TSettingRange TraceRange{0, 20};    // trace points
+// 0: the desktop's scale; above it a scale forced, up to the largest the window draws at.
+inline constexpr TSettingRange ScaleRange{0, window::MaximumDisplayScale};
 
 // What a changed setting does to the running program; the shell carries each out
 // (shell/apply.h).

@@ -3,14 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "audio/music.h"
 #include "platform/bass/tags.h"
+#include "platform/bus/coverart.h"
 #include "platform/bus/mpris.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "shell/frame.h"
 #include "shell/mediacommands.h"
+#include "shell/nowplaying.h"
+#include "shell/tracks.h"
 #include "utils/clock.h"
 
 namespace {
@@ -21,15 +25,14 @@ constexpr double JumpSeconds = 0.25;
 
 bool Connected = false;
 
-// The loaded file's identity and its tags, read once per load.
-struct TTrack {
-    uint32_t Channel = 0;
-    std::string FileName;
-    uint32_t Number = 0;
-    bass::TrackTags Tags;
-};
-TTrack Track;
-uint32_t TrackCount = 0;
+// The loaded track's cover as the desktop is shown it, found once per load.
+uint32_t CoverChannel = 0;
+std::string CoverPath;
+
+// What the desktop was last shown of the track list.
+uint32_t ListedGeneration = 0;
+uint32_t ListedLoose = 0;
+bool Listed = false;
 
 // The position and time of the last published frame.
 bool HavePosition = false;
@@ -40,26 +43,70 @@ bool LastPlaying = false;
 
 int64_t Microseconds(double seconds) { return std::llround(seconds * 1e6); }
 
-// "/music/My Song.mp3" gives "My Song".
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return bass::TagTextAsUtf8(name);
+// The cover is written into the cache only when a desktop may show it.
+const std::string& LoadedCover(const TNowPlaying& now) {
+    if (now.Channel != CoverChannel) {
+        CoverChannel = now.Channel;
+        CoverPath = now.Channel == 0
+                        ? std::string()
+                        : bus::CoverArtPath(now.FileName, now.Tags.CoverData, now.Tags.CoverMime);
+    }
+    return CoverPath;
 }
 
-// Every load gives a new handle; the file it loaded is the one the settings name by the
-// end of the frame (a file name changed without a load leaves the track as it was).
-void FollowLoadedTrack() {
-    if (Channel == Track.Channel) return;
-    Track = TTrack{};
-    Track.Channel = Channel;
-    if (Channel == 0) return;
-    Track.FileName = Settings.FileName;
-    Track.Number = ++TrackCount;
-    Track.Tags = bass::ReadTrackTags(Track.FileName);
-    if (Track.Tags.Title.empty()) Track.Tags.Title = FileTitle(Track.FileName);
+void Describe(bus::TrackDescription& description, const bass::TrackTags& tags) {
+    description.Title = tags.Title;
+    description.Artist = tags.Artist;
+    description.Album = tags.Album;
+    description.AlbumArtist = tags.AlbumArtist;
+    description.TrackNumber = tags.TrackNumber;
+}
+
+// A track of the list the desktop asks about, from its file's own tags.
+bus::TrackDescription DescribeFile(const std::string& path) {
+    bass::TrackTags tags = bass::ReadTrackTags(path);
+    if (tags.Title.empty()) tags.Title = FileTitle(path);
+    bus::TrackDescription description;
+    Describe(description, tags);
+    description.ArtPath = bus::CoverArtPath(path, tags.CoverData, tags.CoverMime);
+    return description;
+}
+
+bus::LoopStatus LoopOf(TRepeat repeat) {
+    switch (repeat) {
+        case TRepeat::Track:
+            return bus::LoopStatus::Track;
+        case TRepeat::Playlist:
+            return bus::LoopStatus::Playlist;
+        default:
+            return bus::LoopStatus::None;
+    }
+}
+
+TRepeat RepeatOf(int64_t loop) {
+    switch (static_cast<bus::LoopStatus>(loop)) {
+        case bus::LoopStatus::Track:
+            return TRepeat::Track;
+        case bus::LoopStatus::Playlist:
+            return TRepeat::Playlist;
+        default:
+            return TRepeat::None;
+    }
+}
+
+// The queue's tracks, or the loaded music alone when there is no queue; published
+// when the list changed, so a frame without news builds nothing.
+void PublishTrackList(const TNowPlaying& now) {
+    const PlayQueue& queue = TrackQueue();
+    const uint32_t loose = queue.Empty() ? now.Id : 0;
+    if (Listed && queue.Generation() == ListedGeneration && loose == ListedLoose) return;
+    Listed = true;
+    ListedGeneration = queue.Generation();
+    ListedLoose = loose;
+    std::vector<bus::TrackListEntry> tracks;
+    if (loose != 0) tracks.push_back({loose, now.FileName});
+    for (size_t i = 0; i < queue.Size(); ++i) tracks.push_back({queue.Ids()[i], queue.Paths()[i]});
+    bus::PublishTrackList(tracks, now.Id);
 }
 
 bus::PlaybackStatus StatusOf(TPlayState state) {
@@ -79,18 +126,21 @@ bus::PlaybackStatus StatusOf(TPlayState state) {
 const bus::PlayerState& CurrentState(double position) {
     static bus::PlayerState state;
     state.Status = StatusOf(PlayState);
-    state.Track = Track.Number;
+    const TNowPlaying& now = NowPlaying();
+    state.Track = now.Id;
     state.Length = Microseconds(MusicLengthSeconds());
     state.Position = Microseconds(position);
-    state.Title = Track.Tags.Title;
-    state.Artist = Track.Tags.Artist;
-    state.FilePath = Track.FileName;
+    Describe(state.Description, now.Tags);
+    state.Description.ArtPath = LoadedCover(now);
+    state.FilePath = now.FileName;
     state.Volume = Settings.VolumeMusic / 100.0;
     state.CanGoNext = CanGoToNextTrack();
     state.CanGoPrevious = CanGoToPreviousTrack();
     state.CanPlay = PlayState != psNone && Settings.EnableSound;
     state.CanPause = PlayState != psNone;
     state.CanSeek = PlayState != psNone && state.Length > 0;
+    state.Shuffle = ShuffleOn();
+    state.Loop = LoopOf(RepeatMode());
     return state;
 }
 
@@ -139,6 +189,12 @@ const TBusMethod BusMethods[] = {
      [](const bus::Request& r) {
          if (!r.Strings.empty()) OpenFileCommand(r.Strings.front());
      }},
+    {bus::MprisPlayerInterface, "Shuffle",
+     [](const bus::Request& r) { SetShuffleCommand(r.Number != 0); }},
+    {bus::MprisPlayerInterface, "LoopStatus",
+     [](const bus::Request& r) { SetRepeatCommand(RepeatOf(r.Number)); }},
+    {bus::MprisTrackListInterface, "GoTo",
+     [](const bus::Request& r) { GoToTrackCommand(static_cast<uint32_t>(r.Number)); }},
 };
 
 }  // namespace
@@ -153,6 +209,7 @@ void StartDesktopControl() {
         return;
     }
     Connected = true;
+    bus::SetTrackDescriber(DescribeFile);
 }
 
 bool ServeMprisRequest(const bus::Request& request) {
@@ -164,19 +221,22 @@ bool ServeMprisRequest(const bus::Request& request) {
     }
     // Another call of the MPRIS interfaces is answered by the bus layer alone.
     return request.Interface == bus::MprisInterface ||
-           request.Interface == bus::MprisPlayerInterface;
+           request.Interface == bus::MprisPlayerInterface ||
+           request.Interface == bus::MprisTrackListInterface;
 }
 
 void PublishDesktopState() {
     if (!Connected) return;
-    FollowLoadedTrack();
+    FollowNowPlaying();
     const double position = MusicPositionSeconds();
     bus::PublishPlayerState(CurrentState(position));
+    PublishTrackList(NowPlaying());
     TellOfJump(position);
 }
 
 void EndDesktopControl() {
     if (!Connected) return;
+    bus::SetTrackDescriber(nullptr);
     bus::UnexportMpris();  // the connection itself ends with the run (EndBusSession)
     Connected = false;
 }

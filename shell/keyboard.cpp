@@ -11,10 +11,12 @@
 #include "shell/apply.h"
 #include "shell/frame.h"
 #include "shell/mediacommands.h"
+#include "shell/nowplaying.h"
 #include "shell/objects.h"
 #include "shell/program.h"
 #include "shell/settingsdlg.h"
 #include "shell/tracks.h"
+#include "utils/playlist.h"
 
 namespace {
 
@@ -63,9 +65,14 @@ void ChooseMode() {
 
 void ShowSettings() { ShowSettingsDialog(); }
 
+// A playlist chosen becomes the queue; any other file is loaded on its own, as ever.
 void OpenFile() {
     OpenDialog.Owner = WindowHandle;
     if (!OpenDialog.Execute()) return;
+    if (PlaylistFormatOf(OpenDialog.FileName) != PlaylistFormat::None) {
+        OpenPlaylist(OpenDialog.FileName);
+        return;
+    }
     Settings.FileName = OpenDialog.FileName;
     LoadMusic(Settings.FileName, Settings.AutoPlay);
 }
@@ -105,6 +112,10 @@ const auto Commands = std::to_array<TKeyCommand>({
     {{{{VK_M}}}, {VK_M}, nullptr, Always<Toggle<&TSettings::EnableSound>>},
     {{{{VK_N}}}, {VK_N}, nullptr, Always<NextShape>},
     {{{{VK_O, VK_CONTROL}}}, {VK_O, VK_CONTROL}, nullptr, Always<OpenFile>},
+    // Before R and S, which their chords hold too.
+    {{{{VK_S, VK_CONTROL}}}, {VK_S, VK_CONTROL}, nullptr, Always<ToggleShuffleCommand>},
+    {{{{VK_R, VK_CONTROL}}}, {VK_R, VK_CONTROL}, nullptr, Always<CycleRepeatCommand>},
+    {{{{VK_I}}}, {VK_I}, nullptr, Always<ShowTrackTitle>},
     {{{{VK_P}}}, {VK_P}, nullptr, Always<PlayCommand>},
     {{{{VK_R}}}, {VK_R}, nullptr, Always<Toggle<&TSettings::RandomColor>>},
     {{{{VK_S}}}, {VK_S}, nullptr, Always<StopCommand>},

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/listening.h"
 #include "platform/dialogs/gtk_init.h"
 #include "platform/profile/profile.h"
 #include "platform/window/window.h"
@@ -11,7 +10,10 @@
 #include "settings/settingsfile.h"
 #include "shell/commandline.h"
 #include "shell/instance.h"
+#include "shell/mainwindow.h"
+#include "shell/mediacommands.h"
 #include "shell/program.h"
+#include "shell/render.h"
 #include "shell/tracks.h"
 #include "utils/filename.h"
 #include "utils/iniplace.h"
@@ -20,10 +22,15 @@ namespace {
 
 TIniPlace IniPlace;
 
-// An installed copy writes into the user's config folder, made when missing.
+// An installed copy writes into the user's config folder, made when missing. Listening
+// turned on by --listen alone is not saved; the queue is.
 void SaveSettings() {
     if (!IniPlace.MakeFolder.empty()) MakePrivateFolder(IniPlace.MakeFolder);
+    const bool listening = Settings.Listen;
+    Settings.Listen = ListenToSave();
     WriteSettings();
+    Settings.Listen = listening;
+    SaveQueue(IniPlace.QueueFolder);
 }
 
 // The display went away: nothing can be drawn or freed any more, but the speakers,
@@ -50,6 +57,19 @@ int AnswerOptions(const CommandLine& commandLine) {
     }
     return -1;
 }
+// A film instead of the player: the settings are read as the window would read them,
+// and never written.
+int MakeFilm(const CommandLine& commandLine) {
+    TRenderRequest request;
+    std::string fault;
+    if (!ReadRenderRequest(commandLine, request, fault)) {
+        std::fprintf(stderr, "veltra: %s\n", fault.c_str());
+        return RenderBadRequest;
+    }
+    IniFileName = FindIniPlace(ModuleFileName()).ReadFrom;
+    ReadSettings();
+    return RenderFilm(request);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +77,7 @@ int main(int argc, char** argv) {
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     const int answered = AnswerOptions(commandLine);
     if (answered >= 0) return answered;
+    if (AsksForFilm(commandLine)) return MakeFilm(commandLine);
     StartupNames = AbsoluteNames(commandLine.Names);
     switch (HandOverToRunningPlayer(StartupNames)) {
         case Handover::HandedOver:
@@ -73,7 +94,11 @@ int main(int argc, char** argv) {
     window::SetDisplayLostHandler(EndAfterDisplayLoss);
     dialogs::SetModalHandlers(window::KeepLastFrame, window::ShowKeptFrameOnExpose);
     ReadSettings();
-    if (commandLine.Listen) SetListening(true);
+    // An installed copy's first run, with no settings anywhere, plays the demo tune.
+    if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
+    if (commandLine.Listen) ListenForThisRun();
+    QueueFileName = IniPlace.QueueFile;
+    ScaleFromCommandLine = commandLine.Scale;
     // Where the driver's swaps do not wait for the display, the frames come at its refresh.
     window::SetSwapPacing(!commandLine.FreeRun);
     // Read from an administrator's defaults, perhaps; written where this user keeps them.

@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "overlay/glfont.h"
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
 #include "resources/textures.h"
+#include "settings/commons.h"
 #include "shell/frame.h"
 #include "shell/windowproc.h"
 
@@ -18,6 +20,7 @@ uintptr_t RenderContext = 0;
 int32_t DesktopWidth = 0;
 int32_t DesktopHeight = 0;
 int32_t DesktopBits = 0;
+int32_t ScaleFromCommandLine = 0;
 
 namespace {
 
@@ -49,12 +52,19 @@ void CaptureDesktopMode() {
     DesktopBits = mode.Bits;
 }
 
+void CaptureDisplayScale() {
+    int32_t scale = ScaleFromCommandLine;
+    if (scale == 0) scale = Settings.Scale;
+    window::SetDisplayScale(scale > 0 ? scale : window::DesktopDisplayScale());
+}
+
 bool RegisterWindowClass() { return window::RegisterWindowClass(WindowProc); }
 
 bool CreateMainWindow(void (*beforeFailureBox)()) {
     BeforeFailureBox = beforeFailureBox;
-    ScreenWidth = 880;
-    ScreenHeight = 600;
+    // 880 x 600 pixels of a 96-dpi screen.
+    ScreenWidth = Scaled(880);
+    ScreenHeight = Scaled(600);
     int colorBits = 32;
 
     if (!RegisterWindowClass())
@@ -129,6 +139,11 @@ void ResizeScene(int32_t width, int32_t height) {
 }
 
 bool InitOpenGL() {
+    SetFixedState();
+    return InitTextures();
+}
+
+void SetFixedState() {
     glShadeModel(GL_SMOOTH);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
@@ -136,5 +151,4 @@ bool InitOpenGL() {
     glDepthFunc(GL_LEQUAL);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_COLOR_MATERIAL);
-    return InitTextures();
 }

@@ -9,8 +9,14 @@ extern int32_t DesktopWidth;
 extern int32_t DesktopHeight;
 extern int32_t DesktopBits;
 
+// The display scale --scale asked for; 0: none.
+extern int32_t ScaleFromCommandLine;
+
 // Records the display mode current at start-up; fullscreen always uses it.
 void CaptureDesktopMode();
+// Takes the display scale for the run, before the first window: the command line's,
+// else the one the settings force, else the desktop's.
+void CaptureDisplayScale();
 bool RegisterWindowClass();
 // True when the window is shown, its context is current, the projection is set
 // and the textures exist. On false the failure was reported and everything made
@@ -19,4 +25,7 @@ bool CreateMainWindow(void (*beforeFailureBox)() = nullptr);
 // Undoes CreateMainWindow step by step; safe on a half-created window.
 void DestroyMainWindow();
 void ResizeScene(int32_t width, int32_t height);
+// The fixed state, then the textures; false when they cannot be made.
 bool InitOpenGL();
+// The fixed state alone, for a further context that shares the first one's textures.
+void SetFixedState();

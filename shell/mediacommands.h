@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/playqueue.h"
+
 void PlayCommand();       // P: from the start when stopped, on when paused
 void PauseCommand();      // pauses playing music
 void PlayPauseCommand();  // Space, and P when the music is stopped
@@ -27,7 +29,19 @@ void SetVolume(int32_t percent);
 bool VolumeKeysWork();
 // Mutes or unmutes the speakers (as the speaker button does).
 void ToggleSpeakerCommand();
-// Listening to the desktop on or off (L).
+// Listening to the desktop on or off (L), saying which on the screen.
 void ToggleListening();
+// --listen: listening on for this run; the saved choice stays as it was unless L
+// changes it (ListenToSave gives the value to write).
+void ListenForThisRun();
+bool ListenToSave();
+// Shuffle and repeat of the queue, each saying its new state on the screen: a toggle
+// (Ctrl+S), a cycle off, the whole queue, this track (Ctrl+R), and the desktop's writes.
+void ToggleShuffleCommand();
+void SetShuffleCommand(bool on);
+void CycleRepeatCommand();
+void SetRepeatCommand(TRepeat repeat);
+// The queue's track with that id plays (the desktop's track list).
+void GoToTrackCommand(uint32_t id);
 // Opens the file as a file manager's Open does: it becomes the play queue and plays.
 void OpenFileCommand(const std::string& path);

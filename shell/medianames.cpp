@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <system_error>
 
+#include "platform/profile/profile.h"
 #include "utils/formats.h"
+#include "utils/playlist.h"
 
 namespace fs = std::filesystem;
 
@@ -13,46 +17,6 @@ namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != Lower(prefix[i])) return false;
-    return true;
-}
-
-// "scheme:" at the start, as URIs have and file names rarely do.
-bool HasUriScheme(const std::string& text) {
-    const size_t colon = text.find("://");
-    if (colon == std::string::npos || colon == 0) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<long>(colon), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-    });
-}
 
 // Compares the digit runs starting at a[i] and b[j]; moves i and j past them.
 int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t& j) {
@@ -72,13 +36,71 @@ std::string CutNote(const std::string& folder, const FolderListing& listing) {
     const std::string taken = std::to_string(listing.Paths.size());
     if (listing.EntriesCut)
         return folder + ": only " + taken +
-               " playable files are queued (the folder has more than " +
+               " playable files are queued (the folder and its subfolders have more than " +
                std::to_string(FolderEntryLimit) + " entries)";
     return folder + ": only the first " + taken + " of its " + std::to_string(listing.Found) +
            " playable files are queued";
 }
 
+// A tree of folders deeper than this is no music library.
+constexpr int MaxFolderDepth = 64;
+
+struct FolderWalk {
+    FolderListing& Listing;
+    size_t EntryLimit;
+    size_t Looked = 0;
+    std::set<fs::path> Visited;  // canonical paths: a link back up is not walked again
+};
+
+bool IsHidden(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return !name.empty() && name[0] == '.';
+}
+
+// Adds the playable files of folder and, after them, of its subfolders (not hidden
+// ones, and none twice however links lead to it).
+void Walk(const fs::path& folder, FolderWalk& walk, int depth) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(folder, error);
+    if (error || !walk.Visited.insert(canonical).second) return;
+    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+    std::vector<fs::path> subfolders;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        if (walk.Looked == walk.EntryLimit) {
+            walk.Listing.EntriesCut = true;
+            return;
+        }
+        ++walk.Looked;
+        const fs::directory_entry& entry = *entries;
+        std::error_code statError;
+        if (entry.is_directory(statError)) {  // follows links, as for files
+            if (!IsHidden(entry.path())) subfolders.push_back(entry.path());
+            continue;
+        }
+        if (!IsPlayableName(entry.path().filename().string())) continue;
+        if (!entry.is_regular_file(statError)) continue;  // FIFOs and devices are not files
+        walk.Listing.Paths.push_back(entry.path().string());
+    }
+    if (depth >= MaxFolderDepth) return;
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& subfolder : subfolders) {
+        Walk(subfolder, walk, depth + 1);
+        if (walk.Listing.EntriesCut) return;
+    }
+}
+
 }  // namespace
+
+bool NaturalPathLess(const std::string& a, const std::string& b) {
+    const fs::path left(a), right(b);
+    auto i = left.begin(), j = right.begin();
+    for (; i != left.end() && j != right.end(); ++i, ++j) {
+        const std::string x = i->string(), y = j->string();
+        if (x == y) continue;
+        return NaturalLess(x, y);
+    }
+    return i == left.end() && j != right.end();
+}
 
 bool IsPlayableName(const std::string& name) {
     const size_t dot = name.rfind('.');
@@ -103,23 +125,6 @@ bool NaturalLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::string PathFromArgument(const std::string& argument, const std::string& workingFolder) {
-    if (StartsWithNoCase(argument, "file://")) {
-        std::string rest = argument.substr(7);
-        if (StartsWithNoCase(rest, "localhost/")) rest = rest.substr(9);
-        if (rest.empty() || rest[0] != '/') return argument;  // another host's file
-        std::string path = PercentDecoded(rest);
-        // %00 would end the name early wherever it is used: no such file can be meant.
-        if (path.find('\0') != std::string::npos) return argument;
-        return path;
-    }
-    if (HasUriScheme(argument)) return argument;
-    if (!argument.empty() && argument[0] == '/') return argument;
-    if (workingFolder.empty()) return argument;
-    // "." and ".." are taken away by name, as a shell's cd does.
-    return (fs::path(workingFolder) / argument).lexically_normal().string();
-}
-
 std::string WorkingFolder() {
     std::error_code error;
     const fs::path folder = fs::current_path(error);
@@ -133,50 +138,89 @@ bool IsRegularFile(const std::string& path) {
 
 FolderListing ListFolder(const std::string& folder, size_t trackLimit, size_t entryLimit) {
     FolderListing listing;
-    std::error_code error;
-    fs::directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
-    size_t looked = 0;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        if (looked == entryLimit) {
-            listing.EntriesCut = true;
-            break;
-        }
-        ++looked;
-        const fs::directory_entry& entry = *entries;
-        const std::string name = entry.path().filename().string();
-        if (!IsPlayableName(name)) continue;
-        std::error_code statError;
-        if (!entry.is_regular_file(statError)) continue;  // follows links; FIFOs are not files
-        listing.Paths.push_back(entry.path().string());
-    }
-    std::sort(listing.Paths.begin(), listing.Paths.end(), NaturalLess);
+    FolderWalk walk{listing, entryLimit, 0, {}};
+    Walk(fs::path(folder), walk, 0);
+    std::sort(listing.Paths.begin(), listing.Paths.end(), NaturalPathLess);
     listing.Found = listing.Paths.size();
     if (listing.Paths.size() > trackLimit) listing.Paths.resize(trackLimit);
     return listing;
 }
 
-QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
-    QueueNames queue;
-    for (const std::string& name : names) {
-        // An empty name would stand for the working folder, and a name holding a NUL for
-        // a file of a shorter name: neither names what it says.
-        if (name.empty() || name.find('\0') != std::string::npos) {
-            queue.Unusable.push_back(name);
-            continue;
-        }
-        const std::string path = PathFromArgument(name, workingFolder);
+namespace {
+
+// The names' expansion, with the playlists met on the way.
+class TExpansion {
+public:
+    explicit TExpansion(QueueNames& queue) : queue_(queue) {}
+
+    // A name given by the user: what cannot be used is unusable. An empty name would
+    // stand for the working folder, and a name holding a NUL for a file of a shorter
+    // name: neither names what it says.
+    void AddName(const std::string& name, const std::string& workingFolder) {
+        if (name.empty() || name.find('\0') != std::string::npos ||
+            !AddPath(PathFromArgument(name, workingFolder)))
+            queue_.Unusable.push_back(name);
+    }
+
+private:
+    // A file, a folder or a playlist; false for anything else.
+    bool AddPath(const std::string& path) {
+        if (path.find('\0') != std::string::npos) return false;
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         if (fs::is_regular_file(status)) {
-            queue.Paths.push_back(path);
+            if (PlaylistFormatOf(path) != PlaylistFormat::None) return AddPlaylist(path);
+            queue_.Paths.push_back(path);
         } else if (fs::is_directory(status)) {
             FolderListing listing = ListFolder(path);
             if (listing.EntriesCut || listing.Paths.size() < listing.Found)
-                queue.Notes.push_back(CutNote(path, listing));
-            queue.Paths.insert(queue.Paths.end(), listing.Paths.begin(), listing.Paths.end());
+                queue_.Notes.push_back(CutNote(path, listing));
+            queue_.Paths.insert(queue_.Paths.end(), listing.Paths.begin(), listing.Paths.end());
         } else {
-            queue.Unusable.push_back(name);
+            return false;
         }
+        return true;
     }
+
+    // The playlist's entries, each as a name would be; streams and entries that are not
+    // there are left out with a note each. A playlist already read (one that names
+    // itself, or a loop of them) is not read again.
+    bool AddPlaylist(const std::string& path) {
+        std::error_code error;
+        const fs::path canonical = fs::weakly_canonical(path, error);
+        if (!read_.insert(error ? path : canonical.string()).second) {
+            queue_.Notes.push_back(path + ": a playlist already read, not read again");
+            return true;
+        }
+        const std::optional<std::string> text = profile::ReadFile(path);
+        if (!text) return false;
+        const std::string folder = fs::path(path).parent_path().string();
+        const Playlist playlist = ReadPlaylist(*text, PlaylistFormatOf(path), folder);
+        size_t taken = 0;
+        for (const PlaylistEntry& entry : playlist.Entries) {
+            if (taken == PlaylistEntryLimit) {
+                queue_.Notes.push_back(path + ": only its first " +
+                                       std::to_string(PlaylistEntryLimit) + " entries are read");
+                break;
+            }
+            ++taken;
+            if (entry.Remote)
+                queue_.Notes.push_back(entry.Path + ": not a file here (in " + path + "), skipped");
+            else if (!AddPath(entry.Path))
+                queue_.Notes.push_back(entry.Path + ": not there (in " + path + "), skipped");
+        }
+        return true;
+    }
+
+    QueueNames& queue_;
+    std::set<std::string> read_;  // the playlists read, by their canonical paths
+};
+
+}  // namespace
+
+QueueNames ExpandNames(const std::vector<std::string>& names, const std::string& workingFolder) {
+    QueueNames queue;
+    TExpansion expansion(queue);
+    for (const std::string& name : names) expansion.AddName(name, workingFolder);
     return queue;
 }

@@ -27,12 +27,15 @@ TPoint ScreenPoint(intptr_t lParam) {
     return {SignedLowWord(bits), SignedHighWord(bits)};
 }
 
-// The bar's last laid-out rectangle without its 5-pixel border.
-TRect VolumeHitArea() { return InflateRect(PanelNavigate->VolumeBar->BoundsRect, -5, -5); }
+// The bar's last laid-out rectangle without its 5-pixel border (of a 96-dpi screen).
+TRect VolumeHitArea() {
+    return InflateRect(PanelNavigate->VolumeBar->BoundsRect, -Scaled(5), -Scaled(5));
+}
 
-// The top row of the hit area is 100; every row below is one less.
+// The top row of the hit area is 100; every row below is one less, a row being a pixel
+// of a 96-dpi screen.
 void SetVolumeFromPoint(const TRect& area, const TPoint& p) {
-    SetVolume(VolumeRange.Max - (p.Y - area.Top));
+    SetVolume(VolumeRange.Max - (p.Y - area.Top) / Scaled(1));
 }
 
 // The length is truncated to whole seconds first, so the right end of the bar is

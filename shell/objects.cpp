@@ -3,6 +3,7 @@
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "scene/figure.h"
 #include "scene/stars.h"
 #include "settings/commons.h"
@@ -13,21 +14,24 @@ TVeltra* Figure = nullptr;
 TPanelNavigate* PanelNavigate = nullptr;
 TPanelHelp* PanelHelp = nullptr;
 TStars* Stars = nullptr;
+TTitleMsg* TitleMsg = nullptr;
 
 void CreateObjects() {
     DrawMsg = new TDrawMsg();
     Figure = new TVeltra();
 
     PanelNavigate = new TPanelNavigate();
-    PanelNavigate->Width = 320;
-    PanelNavigate->Height = 64;
+    // Lengths in pixels of a 96-dpi screen.
+    PanelNavigate->Width = Scaled(320);
+    PanelNavigate->Height = Scaled(64);
     PanelNavigate->ShowState = ssShown;
 
     PanelHelp = new TPanelHelp();
-    PanelHelp->Left = 10;
-    PanelHelp->Top = 10;
+    PanelHelp->Left = Scaled(10);
+    PanelHelp->Top = Scaled(10);
 
     Stars = new TStars();
+    TitleMsg = new TTitleMsg();
     ApplyShownSettings(Settings);
 }
 
@@ -42,4 +46,6 @@ void FreeObjects() {
     PanelHelp = nullptr;
     delete Stars;
     Stars = nullptr;
+    delete TitleMsg;
+    TitleMsg = nullptr;
 }

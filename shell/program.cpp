@@ -11,6 +11,7 @@
 #include "overlay/drawmsg.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 #include "platform/bass/bass.h"
 #include "platform/dialogs/msgbox.h"
 #include "platform/window/window.h"
@@ -22,6 +23,7 @@
 #include "shell/instance.h"
 #include "shell/keyboard.h"
 #include "shell/mainwindow.h"
+#include "shell/nowplaying.h"
 #include "shell/objects.h"
 #include "shell/tracks.h"
 #include "shell/windowproc.h"
@@ -77,21 +79,31 @@ void UpdateFrameRate(uint32_t now) {
 }
 
 void DrawScene() {
+    DrawPicture();
+    DrawOverlays();
+}
+
+void DrawPicture() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     Stars->Draw();
     Figure->Draw();
-    DrawOverlays();
 }
 
 void DrawOverlays() {
     DrawMsg->Draw();
+    TitleMsg->Draw(DrawMsg->FrameRateLeft());
     PanelHelp->Draw();
     // Centred on the bottom edge; the panel's rectangles follow the window's size.
     PanelNavigate->Left = (ScreenWidth - PanelNavigate->Width) / 2;
     PanelNavigate->Top = ScreenHeight - PanelNavigate->Height;
     PanelNavigate->UpdateLayout();
     PanelNavigate->Draw();
+}
+
+void SampleSpectrum() {
+    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
+    Figure->Playing = PlayState == psPlaying;
 }
 
 bool ToggleFullscreen() {
@@ -117,8 +129,8 @@ bool RunFrame() {
     UpdateFrameRate(GetTickCount());
     PlayState = GetPlayState();
     FollowTrackEnd(before);
-    BASS_ChannelGetData(Channel, FFTData, BASS_DATA_FFT2048);
-    Figure->Playing = PlayState == psPlaying;
+    FollowNowPlaying();
+    SampleSpectrum();
     // Listening: with no music of our own playing, the desktop's sound drives the figure.
     if (Settings.Listen && PlayState != psPlaying) Figure->Playing = DesktopSpectrum(FFTData);
     const bool windowKept = KeyboardCommands();
@@ -152,6 +164,7 @@ bool StartAudio(int device, HWND window, uint32_t flags) {
 
 void StopAudio() {
     if (!AudioStarted) return;
+    SettleQueue();
     EndListening();
     RestoreSpeakerMute();
     BASS_Stop();
@@ -196,6 +209,7 @@ bool RunProgram() {
     Fullscreen = false;
     const bool playingEarly = StartMusicEarly();
     CaptureDesktopMode();
+    CaptureDisplayScale();
     if (!CreateMainWindow(playingEarly ? SilenceEarlyMusic : nullptr)) return false;
     if (!playingEarly && !StartAudio(-1, WindowHandle, 0)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);

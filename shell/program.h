@@ -14,8 +14,14 @@ void MainLoop();
 // window could not be re-created; it is already gone).
 bool RunFrame();
 void DrawScene();
+// The stars and the figure over a cleared frame, the first part of DrawScene; a film
+// shows this picture alone.
+void DrawPicture();
 // The 2D overlays over the scene, the last part of DrawScene.
 void DrawOverlays();
+// What the frame loop reads of the music after the play state: the spectrum of the sound
+// being heard, for the next frame, and whether the figure plays to it.
+void SampleSpectrum();
 
 // Destroys the window, inverts Fullscreen and creates the window again. False
 // when the new window could not be created (the frame loop then ends).

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "audio/music.h"
 #include "platform/dialogs/msgbox.h"
+#include "platform/profile/profile.h"
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "shell/medianames.h"
+#include "utils/iniplace.h"
+#include "utils/playlist.h"
 
 std::vector<std::string> StartupNames;
+std::string QueueFileName;
 
 namespace {
 
@@ -37,45 +43,122 @@ bool TakeOverEarlyTrack() {
     return early;
 }
 
+// The skipped files the box names, at most.
+constexpr size_t SkippedNamesShown = 3;
+
+// What one run through the queue could not play, told in one box at its end.
+std::vector<std::string> Skipped;
+
 void ForgetQueueIfMusicChanged() {
     if (!Queue.Empty() && Channel != QueueChannel) Queue.Clear();
 }
 
-// Expands the names and reports what cannot be used, as opening a file does.
+void TellSkipped() {
+    if (Skipped.empty()) return;
+    dialogs::MessageBox(SkippedFilesMessage(Skipped), "Error", dialogs::MB_ICONERROR);
+    Skipped.clear();
+}
+
+// Expands the names and reports what cannot be used: a single name with the box
+// opening a file gives, one of several in the run's box.
 std::vector<std::string> UsablePaths(const std::vector<std::string>& names) {
     QueueNames expanded = ExpandNames(names, WorkingFolder());
     for (const std::string& note : expanded.Notes)
         std::fprintf(stderr, "veltra: %s\n", note.c_str());
     for (const std::string& name : expanded.Unusable)
         std::fprintf(stderr, "veltra: %s: not a playable file or folder\n", name.c_str());
-    if (!expanded.Unusable.empty())
+    if (names.size() == 1 && !expanded.Unusable.empty()) {
         dialogs::MessageBox("Can't load file", "Error", dialogs::MB_ICONERROR);
+    } else {
+        Skipped.insert(Skipped.end(), expanded.Unusable.begin(), expanded.Unusable.end());
+    }
     return std::move(expanded.Paths);
+}
+
+// Music loaded apart from the queue, and the id it is shown with.
+uint32_t LooseChannel = 0;
+uint32_t LooseId = 0;
+
+void SayGone(const std::string& path) {
+    std::fprintf(stderr, "veltra: %s: no longer there, skipped\n", path.c_str());
+}
+
+// Loads one track of the queue. The only file of a queue fails with the box opening
+// a file gives; a file among others is skipped with a line on standard error.
+bool LoadTrack(const std::string& path, bool play) {
+    if (Queue.Size() == 1 && Skipped.empty()) return LoadMusic(path, play);
+    std::string failure;
+    if (LoadMusicQuietly(path, play, &failure)) return true;
+    std::fprintf(stderr, "veltra: Can't load file: %s, skipped\n", failure.c_str());
+    Skipped.push_back(path);
+    return false;
 }
 
 // Loads the current track, or failing that the next loadable one going forward
 // (or back); a track no longer there is skipped with a line on standard error.
-// When only tracks that are gone were met, the queue goes back to home, the track
-// still loaded. A close request ends the search: each failure may show a box, and
-// a signal closes only the box on screen.
-bool LoadFromCurrent(bool play, bool forward, size_t home = 0) {
-    while (!window::ClosePending()) {
+// When only tracks that are gone were met, the queue goes back to home (as it was
+// before the move), the track still loaded. A close request ends the search: each
+// failure may show a box, and a signal closes only the box on screen.
+bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
+    // Each track tried at most once, also in a queue that repeats.
+    for (size_t tried = 0; tried < Queue.Size() && !window::ClosePending(); ++tried) {
         const std::string path = Queue.Current();
         if (!IsRegularFile(path)) {
-            std::fprintf(stderr, "veltra: %s: no longer there, skipped\n", path.c_str());
+            SayGone(path);
         } else {
-            const bool loaded = LoadMusic(path, play);
+            const bool loaded = LoadTrack(path, play);
             QueueChannel = Channel;
             if (loaded) {
                 Settings.FileName = path;
+                TellSkipped();
                 return true;
             }
         }
         if (!(forward ? Queue.MoveNext() : Queue.MovePrevious())) break;
     }
+    TellSkipped();
     // Only tracks that were gone: the old music is still loaded, so is its place.
-    if (Channel != 0) Queue.MoveTo(home);
+    if (Channel != 0 && home) Queue = *home;
     return false;
+}
+
+// The saved queue's tracks that are still there, and where the one that was playing
+// is among them; false without a saved queue or with none of its tracks left.
+bool ReadSavedQueue(std::vector<std::string>& paths, size_t& current) {
+    if (QueueFileName.empty()) return false;
+    const std::optional<std::string> text = profile::ReadFile(QueueFileName);
+    if (!text) return false;
+    const Playlist saved = ReadPlaylist(*text, PlaylistFormat::M3u, "/");
+    constexpr size_t None = static_cast<size_t>(-1);
+    current = None;
+    for (size_t i = 0; i < saved.Entries.size(); ++i) {
+        const PlaylistEntry& entry = saved.Entries[i];
+        if (entry.Remote || !IsRegularFile(entry.Path)) {
+            SayGone(entry.Path);
+            continue;
+        }
+        // The track that was playing, or the first still there after it.
+        if (current == None && i >= saved.Current) current = paths.size();
+        paths.push_back(entry.Path);
+    }
+    if (current == None) current = 0;
+    return !paths.empty();
+}
+
+// The saved queue comes back at its track; music loaded early for that same track
+// plays on.
+bool RestoreSavedQueue(bool play) {
+    std::vector<std::string> paths;
+    size_t current = 0;
+    if (!ReadSavedQueue(paths, current)) return false;
+    Queue.Replace(std::move(paths));
+    Queue.MoveTo(current);
+    if (Channel != 0 && Settings.FileName == Queue.Current()) {
+        QueueChannel = Channel;
+        return true;
+    }
+    LoadFromCurrent(play, true);
+    return true;
 }
 
 bool Playing() { return PlayState == psPlaying; }
@@ -84,7 +167,10 @@ bool Playing() { return PlayState == psPlaying; }
 // is usable (the queue stays as it was).
 bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
     std::vector<std::string> paths = UsablePaths(names);
-    if (paths.empty()) return false;
+    if (paths.empty()) {
+        TellSkipped();
+        return false;
+    }
     Queue.Replace(std::move(paths));
     if (!TakeOverEarlyTrack()) LoadFromCurrent(play, true);
     return true;
@@ -103,14 +189,31 @@ bool StartQueueEarly() {
 }
 
 bool StartQueue(bool play) {
-    if (StartupNames.empty()) return false;
+    if (StartupNames.empty()) return RestoreSavedQueue(play);
     QueueNamesAndLoad(StartupNames, play);
     return true;
+}
+
+void SettleQueue() { ForgetQueueIfMusicChanged(); }
+
+void SaveQueue(const std::string& folder) {
+    if (QueueFileName.empty()) return;
+    // No look at the music here: it has ended with the audio library (SettleQueue).
+    if (Queue.Empty()) {
+        std::remove(QueueFileName.c_str());
+        return;
+    }
+    if (!folder.empty()) MakePrivateFolder(folder);
+    if (!profile::WriteFile(QueueFileName, QueueAsM3u8(Queue.Paths(), Queue.Position())))
+        std::fprintf(stderr, "veltra: %s: the play queue could not be saved\n",
+                     QueueFileName.c_str());
 }
 
 void ReplaceQueue(const std::vector<std::string>& names) {
     QueueNamesAndLoad(names, Settings.EnableSound);
 }
+
+void OpenPlaylist(const std::string& path) { QueueNamesAndLoad({path}, Settings.AutoPlay); }
 
 bool HasNextTrack() {
     ForgetQueueIfMusicChanged();
@@ -125,9 +228,9 @@ bool HasPreviousTrack() {
 void PlayNextTrack() {
     ForgetQueueIfMusicChanged();
     const bool play = Playing();
-    const size_t home = Queue.Position();
+    const PlayQueue home = Queue;
     if (!Queue.MoveNext()) return;
-    LoadFromCurrent(play, true, home);
+    LoadFromCurrent(play, true, &home);
 }
 
 void PlayPreviousTrack() {
@@ -137,9 +240,9 @@ void PlayPreviousTrack() {
         return;
     }
     const bool play = Playing();
-    const size_t home = Queue.Position();
+    const PlayQueue home = Queue;
     Queue.MovePrevious();
-    LoadFromCurrent(play, false, home);
+    LoadFromCurrent(play, false, &home);
 }
 
 void SeekTrackBy(double seconds) {
@@ -152,10 +255,56 @@ void FollowTrackEnd(TPlayState before) {
     if (before != psPlaying && before != psStalled) return;
     if (PlayState != psStopped || !MusicEnded()) return;
     ForgetQueueIfMusicChanged();
-    const size_t home = Queue.Position();
-    if (!Queue.MoveNext()) return;
-    LoadFromCurrent(Settings.EnableSound, true, home);
+    // The same track again: the loaded music starts over, nothing is loaded anew. So
+    // does music of its own, or a queue of one, that repeats as a whole.
+    const bool alone = Queue.Size() <= 1;
+    if (Queue.Repeat() == TRepeat::Track || (Queue.Repeat() == TRepeat::Playlist && alone)) {
+        if (Settings.EnableSound) PlayMusic();
+    } else {
+        const PlayQueue home = Queue;
+        if (!Queue.MoveOnAtEnd()) return;
+        LoadFromCurrent(Settings.EnableSound, true, &home);
+    }
     PlayState = GetPlayState();
+}
+
+void SetShuffle(bool on) { Queue.SetShuffle(on); }
+bool ShuffleOn() { return Queue.Shuffle(); }
+void SetRepeat(TRepeat repeat) { Queue.SetRepeat(repeat); }
+TRepeat RepeatMode() { return Queue.Repeat(); }
+
+bool PlayTrackWithId(uint32_t id) {
+    ForgetQueueIfMusicChanged();
+    const PlayQueue home = Queue;
+    if (!Queue.MoveToId(id)) return false;
+    // The track playing now, asked for again: it stays as it is.
+    if (Queue.CurrentId() == home.CurrentId() && Channel == QueueChannel) return true;
+    LoadFromCurrent(Settings.EnableSound, true, &home);
+    return true;
+}
+
+uint32_t LoadedTrackId() {
+    ForgetQueueIfMusicChanged();
+    if (Channel == 0) return 0;
+    if (!Queue.Empty()) return Queue.CurrentId();
+    if (LooseChannel != Channel) {
+        LooseChannel = Channel;
+        LooseId = Queue.NewId();
+    }
+    return LooseId;
+}
+
+std::string SkippedFilesMessage(const std::vector<std::string>& paths) {
+    const size_t count = paths.size();
+    std::string text = "Can't load " + std::to_string(count) + (count == 1 ? " file" : " files");
+    text += ", skipped:";
+    for (size_t i = 0; i < std::min(count, SkippedNamesShown); ++i) {
+        text += "\r" + std::filesystem::path(paths[i]).filename().string();
+    }
+    if (count > SkippedNamesShown) {
+        text += "\rand " + std::to_string(count - SkippedNamesShown) + " more";
+    }
+    return text;
 }
 
 const PlayQueue& TrackQueue() {

@@ -8,24 +8,47 @@
 #include "audio/music.h"
 #include "shell/playqueue.h"
 
-// The names the program was started with (files, folders, URIs).
+// The names the program was started with (files, folders, URIs, playlists).
 extern std::vector<std::string> StartupNames;
+// Where the queue is kept between runs (an M3U8 playlist); empty: it is not kept.
+extern std::string QueueFileName;
 
 // Before the window: loads the first of StartupNames' tracks without a word and plays
 // it, so that it is heard at once; false when it cannot (the queue then loads it at its
 // usual place, and says what fails there, in the usual order).
 bool StartQueueEarly();
 // At start-up: queues StartupNames and loads the first loadable one, playing it
-// when play is set (a track started early is taken over as it plays). False when no
-// names were given, so the remembered File is loaded as before.
+// when play is set (a track started early is taken over as it plays). Without names,
+// the queue saved at the last exit comes back at the track that was playing (music
+// loaded early for that same track is kept); a saved track that is gone is skipped with
+// a line on standard error. False when there were neither names nor a saved queue, so
+// the remembered File is loaded as before.
 bool StartQueue(bool play);
 
-// Replaces the queue with the names (files, folders, file:// URIs; relative ones
-// from the working folder) and plays the first whatever Auto Play says (not while
-// sound is off, M), as a file manager's Open does. Names that cannot be used are
-// reported with "Can't load file"; when none can, the queue and the music stay as
-// they were.
+// Before the audio library ends (and every handle with it): the queue is let go of when
+// music loaded another way has replaced its own, as it would be at the next look.
+void SettleQueue();
+
+// At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made
+// when missing), with the track that is playing; with no queue the file is taken away, so the next
+// start is a start without one.
+void SaveQueue(const std::string& folder);
+
+// Replaces the queue with the names (files, folders, playlists, file:// URIs; relative
+// ones from the working folder) and plays the first whatever Auto Play says (not while
+// sound is off, M), as a file manager's Open does. A single name that cannot be used
+// or loaded gets "Can't load file", as Ctrl+O gives it; of several, each is skipped
+// with a line on standard error and one box after them says how many were. When none
+// can be used, the queue and the music stay as they were.
 void ReplaceQueue(const std::vector<std::string>& names);
+
+// A playlist chosen in the open dialog becomes the queue, its first track loaded as the
+// dialog loads a file (playing when Auto Play is on).
+void OpenPlaylist(const std::string& path);
+
+// The one box that follows a run through the queue that skipped files (paths): how
+// many, and the names of the first few.
+std::string SkippedFilesMessage(const std::vector<std::string>& paths);
 
 bool HasNextTrack();
 bool HasPreviousTrack();
@@ -40,11 +63,26 @@ void PlayPreviousTrack();
 void SeekTrackBy(double seconds);
 
 // Called each frame with the state of the frame before: when the music has just
-// reached its end, the next track is loaded and played.
+// reached its end, the next track is loaded and played; repeating a track, the same
+// one starts again; repeating the queue, the first follows the last.
 //
 // Music loaded another way (Ctrl+O, the settings dialog) replaces the queue's: the
-// queue is then empty, and that music stops at its end as it always did.
+// queue is then empty, and that music stops at its end as it always did, unless a
+// repeat is on: then it starts again.
 void FollowTrackEnd(TPlayState before);
+
+// Shuffle and repeat of the queue (kept when the queue is replaced).
+void SetShuffle(bool on);
+bool ShuffleOn();
+void SetRepeat(TRepeat repeat);
+TRepeat RepeatMode();
+// Jumps to the queue's track with that id and plays it (not while sound is off, M);
+// false when no track of the queue has it.
+bool PlayTrackWithId(uint32_t id);
+
+// The loaded music's id: its track's in the queue, else one of its own for each load
+// (never one a queued track has); 0 when nothing is loaded.
+uint32_t LoadedTrackId();
 
 // The queue itself, for the bus services that show it.
 const PlayQueue& TrackQueue();

@@ -1,9 +1,12 @@
 #include "support/fixtures.h"
 
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -29,15 +32,35 @@ int SndfileFormat(const std::string& ext) {
     if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
     if (ext == "ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     if (ext == "mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    if (ext == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
     return 0;
+}
+
+// The format with its sample encoding replaced by depth's, where the container has one.
+int WithDepth(int format, Depth depth) {
+    const int type = format & SF_FORMAT_TYPEMASK;
+    if (type != SF_FORMAT_WAV && type != SF_FORMAT_AIFF && type != SF_FORMAT_FLAC) return format;
+    switch (depth) {
+        case Depth::Pcm16:
+            return type | SF_FORMAT_PCM_16;
+        case Depth::Pcm24:
+            return type | SF_FORMAT_PCM_24;
+        case Depth::Float32:
+            return type == SF_FORMAT_FLAC ? 0 : type | SF_FORMAT_FLOAT;
+    }
+    return format;
 }
 
 // Writes frames of one mono signal, copied into every channel, with the tags given
 // (they must be set before the first frame: an Ogg file's comments come first).
 bool WriteSignal(const std::string& path, double seconds, int rate, int channels,
-                 const std::function<double(double)>& signal, const Tags& tags = {}) {
-    const int format = SndfileFormat(Extension(path));
+                 const std::function<double(double)>& signal, const Tags& tags = {},
+                 Depth depth = Depth::Pcm16) {
+    const int format = WithDepth(SndfileFormat(Extension(path)), depth);
     if (format == 0 || seconds <= 0 || rate <= 0 || channels < 1) return false;
+    // Opus codes at 48 kHz (or a whole fraction of it) and nothing else.
+    if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS && 48000 % rate != 0) rate = 48000;
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -297,6 +320,40 @@ bool WriteTone(const std::string& path, double seconds, double freqHz, double am
     return WriteSignal(path, seconds, rate, channels, [=](double t) {
         return amplitude * std::sin(2 * std::numbers::pi * freqHz * t);
     });
+}
+
+bool WriteToneAtDepth(const std::string& path, double seconds, double freqHz, Depth depth,
+                      int rate) {
+    return WriteSignal(
+        path, seconds, rate, 2,
+        [=](double t) { return 0.5 * std::sin(2 * std::numbers::pi * freqHz * t); }, {}, depth);
+}
+
+bool RunProgram(std::vector<std::string> words) {
+    if (words.empty()) return false;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
+                      const std::vector<std::string>& encoder) {
+    const std::string wave = path + ".source.wav";
+    if (!WriteToneAtDepth(wave, seconds, freqHz, Depth::Pcm16)) return false;
+    std::vector<std::string> words = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wave};
+    words.insert(words.end(), encoder.begin(), encoder.end());
+    words.push_back(path);
+    const bool ran = RunProgram(words);
+    std::remove(wave.c_str());
+    return ran;
 }
 
 bool WriteTaggedTone(const std::string& path, double seconds, double freqHz, const Tags& tags) {

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
-// ".wav" and ".aif"/".aiff" (16-bit PCM), ".ogg" (Vorbis), ".mp3" (MPEG layer III).
+// ".wav" and ".aif"/".aiff" (16-bit PCM), ".ogg" (Vorbis), ".mp3" (MPEG layer III),
+// ".flac" (16-bit), ".opus" (Ogg Opus, at 48000 Hz unless the rate divides it).
 // False for any other extension or when the file cannot be written.
 bool IsToneExtension(const std::string& path);
 
@@ -17,6 +19,21 @@ bool IsToneExtension(const std::string& path);
 // channel.
 bool WriteTone(const std::string& path, double seconds, double freqHz, double amplitude = 1.0,
                int rate = 44100, int channels = 2);
+
+// The samples of a WAVE, AIFF or FLAC tone (FLAC has no floats).
+enum class Depth { Pcm16, Pcm24, Float32 };
+// A sine of freqHz at half scale in stereo, with samples of depth.
+bool WriteToneAtDepth(const std::string& path, double seconds, double freqHz, Depth depth,
+                      int rate = 44100);
+
+// A half-scale stereo sine at 44100 Hz encoded by the ffmpeg program with the options
+// given (e.g. {"-c:a", "aac"}) into path, whose extension names the container.
+bool WriteEncodedTone(const std::string& path, double seconds, double freqHz,
+                      const std::vector<std::string>& encoder);
+
+// Runs a program (looked up on PATH) with the arguments, no shell between; true when it
+// ran and ended with status 0.
+bool RunProgram(std::vector<std::string> argv);
 
 // Title and artist stored by libsndfile: RIFF INFO chunks in WAVE, NAME and AUTH
 // chunks in AIFF, Vorbis comments in Ogg (the bytes as given, no conversion).

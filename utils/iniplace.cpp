@@ -12,12 +12,18 @@
 namespace {
 
 constexpr const char* ConfigName = "veltra.ini";
+constexpr const char* QueueName = "queue.m3u8";
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// An absolute path from the variable, else the home folder's sub-folder; empty when no
+// home folder is known. A relative value is invalid and is ignored, as the
+// base-directory rules say.
+std::string BaseFolder(const char* variable, const char* underHome);
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -28,16 +34,33 @@ std::string HomeFolder() {
     return {};
 }
 
+std::string BaseFolder(const char* variable, const char* underHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') return value;
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return (home == "/" ? "" : home) + underHome;
+}
+
 }  // namespace
 
 TIniPlace ChooseIniPlace(const TIniFacts& facts) {
     const std::string beside = IniPathFor(facts.Executable);
     // Without a config folder there is nowhere else to go: the portable rule holds,
     // and a write that fails is silently not made, as for any unwritable INI.
-    if (facts.FolderWritable || facts.ConfigFolder.empty()) return {beside, beside, ""};
+    if (facts.FolderWritable || facts.ConfigFolder.empty())
+        return {beside, beside, "", QueuePathBeside(beside), "", ""};
+    TIniPlace place;
     const std::string own = facts.ConfigFolder + "/" + ConfigName;
-    if (facts.ConfigExists || !facts.BesideExists) return {own, own, facts.ConfigFolder};
-    return {beside, own, facts.ConfigFolder};
+    place.ReadFrom = facts.ConfigExists || !facts.BesideExists ? own : beside;
+    place.WriteTo = own;
+    place.MakeFolder = facts.ConfigFolder;
+    if (!facts.StateFolder.empty()) {
+        place.QueueFile = facts.StateFolder + "/" + QueueName;
+        place.QueueFolder = facts.StateFolder;
+    }
+    if (!facts.ConfigExists && !facts.BesideExists) place.FirstRunMusic = facts.DemoTune;
+    return place;
 }
 
 TIniPlace FindIniPlace(const std::string& executable) {
@@ -50,16 +73,27 @@ TIniPlace FindIniPlace(const std::string& executable) {
         facts.ConfigFolder = home + "/veltra";
         facts.ConfigExists = FileExists(facts.ConfigFolder + "/" + ConfigName);
     }
+    const std::string state = StateHome();
+    if (!state.empty()) facts.StateFolder = state + "/veltra";
+    const std::string demo = InstalledDemoTune(executable);
+    if (FileExists(demo)) facts.DemoTune = demo;
     return ChooseIniPlace(facts);
 }
 
-std::string ConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // A relative value is invalid and is ignored, as the base-directory rules say.
-    if (config != nullptr && config[0] == '/') return config;
-    const std::string home = HomeFolder();
-    if (home.empty()) return {};
-    return (home == "/" ? "" : home) + "/.config";
+std::string ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string StateHome() { return BaseFolder("XDG_STATE_HOME", "/.local/state"); }
+
+std::string QueuePathBeside(const std::string& ini) {
+    const std::string stem = ini.size() > 4 && ini.compare(ini.size() - 4, 4, ".ini") == 0
+                                 ? ini.substr(0, ini.size() - 4)
+                                 : ini;
+    return stem + "-queue.m3u8";
+}
+
+std::string InstalledDemoTune(const std::string& executable) {
+    const std::string bin = FolderOf(executable);
+    return FolderOf(bin) + (FolderOf(bin) == "/" ? "" : "/") + "share/veltra/veltra-demo.xm";
 }
 
 bool MakePrivateFolder(const std::string& folder) {

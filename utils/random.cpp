@@ -1,9 +1,12 @@
 #include "utils/random.h"
 
+#include "utils/clock.h"
+
 namespace {
 // splitmix64: small, fast and well spread even for seeds that differ by little,
 // which matters because consecutive reseeds from the counter are close together.
 uint64_t State = 0x9E3779B97F4A7C15ull;
+bool SeedFixed = false;
 
 uint64_t Next() {
     uint64_t z = (State += 0x9E3779B97F4A7C15ull);
@@ -14,6 +17,15 @@ uint64_t Next() {
 }  // namespace
 
 void Randomize(uint64_t seed) { State = seed; }
+
+void ReseedFromCounter() {
+    if (!SeedFixed) Randomize(static_cast<uint64_t>(QueryPerformanceCounter()));
+}
+
+void FixSeed(uint64_t seed) {
+    SeedFixed = true;
+    Randomize(seed);
+}
 
 int32_t Random(int32_t n) {
     if (n <= 0) return 0;

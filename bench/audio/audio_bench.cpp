@@ -1,11 +1,19 @@
 // Figures for the audio library, printed as "figure value goal verdict":
-//   decoding one minute of a module, of an mp3 and of an Ogg Vorbis file through our
-//   layer, against a bare libopenmpt / libmpg123 / libsndfile loop over the same file;
+//   decoding one minute of a module, of an mp3, an Ogg Vorbis, a FLAC, an Ogg Opus and
+//   an AAC (m4a) file through our layer, against a bare libopenmpt / libmpg123 /
+//   libsndfile / FFmpeg (libavformat, libavcodec, libswresample to floats) loop over the
+//   same file; our layer runs at the file's own rate, so that no rate conversion is
+//   counted as decoding;
 //   the cost of one BASS_ChannelGetData spectrum call;
 //   the CPU share of the output thread (and of the feeder) while a module plays on
 //   the default output (run under tests/support/with-pulse when there is no desktop
 //   sound server).
 #include <dirent.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 #include <sndfile.h>
@@ -86,12 +94,51 @@ void BareSndfile(const std::string& path) {
     sf_close(file);
 }
 
-void OurLayer(const std::string& path, bool module) {
-    BASS_Init(0, Rate, 0, 0, nullptr);
+// Every packet of the best audio stream decoded and converted to interleaved floats.
+void BareFfmpeg(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return;
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    SwrContext* convert = nullptr;
+    swr_alloc_set_opts2(&convert, &context->ch_layout, AV_SAMPLE_FMT_FLT, context->sample_rate,
+                        &context->ch_layout, context->sample_fmt, context->sample_rate, 0, nullptr);
+    swr_init(convert);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<float> out(2 * 8192);
+    auto drain = [&] {
+        while (avcodec_receive_frame(context, frame) == 0) {
+            auto* target = reinterpret_cast<uint8_t*>(out.data());
+            swr_convert(convert, &target, 8192, const_cast<const uint8_t**>(frame->extended_data),
+                        frame->nb_samples);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) avcodec_send_packet(context, packet);
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(context, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&convert);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+}
+
+void OurLayer(const std::string& path, bool module, int rate = Rate) {
+    BASS_Init(0, static_cast<DWORD>(rate), 0, 0, nullptr);
     DWORD handle = module ? BASS_MusicLoad(0, path.c_str(), 0, 0, 0x28400, 0)
                           : BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_PRESCAN);
     BASS_ChannelPlay(handle, 0);
-    BassNoSoundRender(nullptr, static_cast<size_t>(Minute * Rate));
+    BassNoSoundRender(nullptr, static_cast<size_t>(Minute * rate));
     BASS_Free();
 }
 
@@ -168,14 +215,20 @@ int main() {
     const std::string module = dir + "/minute.xm";
     const std::string mp3 = dir + "/minute.mp3";
     const std::string ogg = dir + "/minute.ogg";
+    const std::string flac = dir + "/minute.flac";
+    const std::string opus = dir + "/minute.opus";
+    const std::string aac = dir + "/minute.m4a";
     // Eight orders of the fixture pattern last 61.44 s.
     if (!fixtures::WriteModule(module, 8) || !fixtures::WriteBeat(mp3, 61.0, 120.0) ||
-        !fixtures::WriteBeat(ogg, 61.0, 120.0)) {
+        !fixtures::WriteBeat(ogg, 61.0, 120.0) || !fixtures::WriteBeat(flac, 61.0, 120.0) ||
+        !fixtures::WriteBeat(opus, 61.0, 120.0, 48000) ||
+        !fixtures::WriteEncodedTone(aac, 61.0, 440.0, {"-c:a", "aac", "-b:a", "192k"})) {
         std::fprintf(stderr, "audio_bench: could not write the test music in %s\n", dir.c_str());
         return 1;
     }
     // Turn about, so that both sides see the same load from the rest of the machine.
     std::vector<double> bareModule, ourModule, bareMp3, ourMp3, bareOgg, ourOgg;
+    std::vector<double> bareFlac, ourFlac, bareOpus, ourOpus, bareAac, ourAac;
     for (int round = 0; round < 9; ++round) {
         const bool oursFirst = round % 2 == 1;
         auto pair = [&](std::vector<double>& ours, std::vector<double>& bare,
@@ -191,11 +244,20 @@ int main() {
             ourMp3, bareMp3, [&] { OurLayer(mp3, false); }, [&] { BareMp3(mp3); });
         pair(
             ourOgg, bareOgg, [&] { OurLayer(ogg, false); }, [&] { BareSndfile(ogg); });
+        pair(
+            ourFlac, bareFlac, [&] { OurLayer(flac, false); }, [&] { BareSndfile(flac); });
+        pair(
+            ourOpus, bareOpus, [&] { OurLayer(opus, false, 48000); }, [&] { BareSndfile(opus); });
+        pair(
+            ourAac, bareAac, [&] { OurLayer(aac, false); }, [&] { BareFfmpeg(aac); });
     }
     bench::Header("audio library: decoding one minute, our layer against the bare library");
     DecodeRow("module (libopenmpt)", ourModule, bareModule);
     DecodeRow("mp3 (libmpg123)", ourMp3, bareMp3);
     DecodeRow("ogg (libsndfile)", ourOgg, bareOgg);
+    DecodeRow("flac (libsndfile)", ourFlac, bareFlac);
+    DecodeRow("opus (libsndfile)", ourOpus, bareOpus);
+    DecodeRow("aac m4a (FFmpeg)", ourAac, bareAac);
     const double fft = FftMicroseconds(module);
     bench::Row("BASS_ChannelGetData FFT2048 call (us)", bench::Show(fft, 2), "< 50", fft < 50);
     OutputShare(module);

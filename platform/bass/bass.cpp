@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "platform/bass/channel.h"
-#include "platform/bass/decoder_mpg123.h"
 #include "platform/bass/decoder_openmpt.h"
-#include "platform/bass/decoder_sndfile.h"
+#include "platform/bass/decoders.h"
 #include "platform/bass/engine.h"
+#include "platform/bass/sniff.h"
 #include "platform/bass/source.h"
 #include "platform/bass/spectrum.h"
 
+using bass::AudioFormat;
 using bass::Channel;
 using bass::Decoder;
 using bass::Engine;
@@ -110,18 +111,6 @@ std::unique_ptr<Source> OpenSource(BOOL mem, const void* file, QWORD offset, QWO
         return Source::FromMemory(file, length);
     }
     return Source::OpenFile(static_cast<const char*>(file), offset, length, error, reason);
-}
-
-// A stream decoder for the source (the source is used up when one is found). A
-// failure names libsndfile's reason when it knew the format, else libmpg123's.
-std::unique_ptr<Decoder> OpenStreamDecoder(std::unique_ptr<Source>& source, bool prescan,
-                                           std::string& reason) {
-    if (std::unique_ptr<Decoder> decoder = bass::OpenSndfile(source, reason)) return decoder;
-    std::string soundFileReason = reason;
-    source->Seek(0, SEEK_SET);
-    std::unique_ptr<Decoder> decoder = bass::OpenMpg123(std::move(source), prescan, reason);
-    if (!decoder && !soundFileReason.empty()) reason = soundFileReason;
-    return decoder;
 }
 
 // Enters a new channel in the table, decoding its first chunk on the way so that it
@@ -303,12 +292,16 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
     std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error, reason);
     if (!source) return FailWith(error, reason, HSTREAM{0});
     if (source->Size() == 0) return FailWith(BASS_ERROR_FILEFORM, "an empty file", HSTREAM{0});
+    const bass::Sniffed sniffed = bass::SniffAudio(*source);
+    if (sniffed.Format == AudioFormat::Unknown) {
+        return FailWith(BASS_ERROR_FILEFORM, bass::NotAudio, HSTREAM{0});
+    }
     // A module is not a stream: refusing it lets the caller try it as music.
-    if (bass::LooksLikeModule(*source)) {
+    if (sniffed.Format == AudioFormat::Module) {
         return FailWith(BASS_ERROR_FILEFORM, "a module, not a stream", HSTREAM{0});
     }
-    std::unique_ptr<Decoder> decoder =
-        OpenStreamDecoder(source, (flags & BASS_STREAM_PRESCAN) != 0, reason);
+    std::unique_ptr<Decoder> decoder = bass::OpenStreamDecoder(
+        sniffed, std::move(source), (flags & BASS_STREAM_PRESCAN) != 0, reason);
     if (!decoder) return FailWith(BASS_ERROR_FILEFORM, reason, HSTREAM{0});
     return AddChannel(false, std::move(decoder));
 }
@@ -333,12 +326,17 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
     std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error, reason);
     if (!source) return FailWith(error, reason, HMUSIC{0});
     if (source->Size() == 0) return FailWith(BASS_ERROR_FILEFORM, "an empty file", HMUSIC{0});
-    if (!bass::LooksLikeModule(*source)) {
-        // Not a module by its header: if it is a stream, it is not music either.
-        std::unique_ptr<Source> probe = OpenSource(mem, file, offset, length, error, reason);
-        if (probe && OpenStreamDecoder(probe, false, reason)) {
-            return FailWith(BASS_ERROR_FILEFORM, "a stream, not a module", HMUSIC{0});
+    const bass::Sniffed sniffed = bass::SniffAudio(*source);
+    if (sniffed.Format == AudioFormat::Unknown) {
+        return FailWith(BASS_ERROR_FILEFORM, bass::NotAudio, HMUSIC{0});
+    }
+    if (sniffed.Format != AudioFormat::Module) {
+        // A stream is not music either; one that cannot be opened is explained as the
+        // stream loader explained it.
+        if (bass::OpenStreamDecoder(sniffed, std::move(source), false, reason)) {
+            reason = "a stream, not a module";
         }
+        return FailWith(BASS_ERROR_FILEFORM, reason, HMUSIC{0});
     }
     bass::ModuleOptions options;
     options.rate = rate;
@@ -481,6 +479,17 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     const uint64_t frame = pos / FrameBytes(*channel);
     if (frame > channel->Length()) return Fail(BASS_ERROR_POSITION, No);
     if (!MoveTo(*channel, frame)) return Fail(BASS_ERROR_POSITION, No);
+    return Succeed(Yes);
+}
+
+BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
+    std::shared_ptr<Channel> channel = Lookup(handle);
+    if (!channel) return No;
+    if (info == nullptr) return Fail(BASS_ERROR_ILLPARAM, No);
+    info->freq = static_cast<DWORD>(channel->Rate());
+    info->chans = static_cast<DWORD>(channel->Channels());
+    info->flags = 0;
+    info->ctype = channel->IsMusic() ? BASS_CTYPE_MUSIC_MOD : BASS_CTYPE_STREAM;
     return Succeed(Yes);
 }
 

@@ -41,6 +41,19 @@ constexpr DWORD BASS_ACTIVE_PLAYING = 1;
 constexpr DWORD BASS_ACTIVE_STALLED = 2;
 constexpr DWORD BASS_ACTIVE_PAUSED = 3;
 
+// BASS_CHANNELINFO ctype.
+constexpr DWORD BASS_CTYPE_STREAM = 0x10000;
+constexpr DWORD BASS_CTYPE_MUSIC_MOD = 0x20000;
+
+// What a channel is: its own rate and channel count, and whether it is a stream or a
+// module (the fields of the API's record that we fill).
+struct BASS_CHANNELINFO {
+    DWORD freq;
+    DWORD chans;
+    DWORD flags;
+    DWORD ctype;
+};
+
 // Error codes (BASS_ErrorGetCode).
 constexpr int BASS_OK = 0;
 constexpr int BASS_ERROR_MEM = 1;
@@ -95,6 +108,7 @@ QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);      // (QWORD)-1 on erro
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);  // negative on error
 QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos);  // (QWORD)-1 on error
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
+BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
 // BASS_DATA_FFT2048 fills 1024 floats; (DWORD)-1 on error, leaving buffer as it was.
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 

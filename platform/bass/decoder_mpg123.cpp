@@ -3,6 +3,7 @@
 #include <mpg123.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace bass {
@@ -47,6 +48,12 @@ public:
     bool LengthIsExact() const override { return exact_; }
 
     ReadResult Read(float* out, size_t maxFrames) override {
+        // A prescanned stream is never read past the length it was found to have (a
+        // damaged one may decode more after a seek than before it).
+        if (exact_) {
+            if (position_ >= length_) return ReadResult{0, ReadStatus::End};
+            maxFrames = static_cast<size_t>(std::min<uint64_t>(maxFrames, length_ - position_));
+        }
         const size_t frameBytes = sizeof(float) * static_cast<size_t>(channels_);
         size_t done = 0;
         int result = MPG123_OK;
@@ -58,6 +65,7 @@ public:
         }
         ReadResult read;
         read.frames = done / frameBytes;
+        position_ += read.frames;
         if (result == MPG123_DONE) {
             read.status = ReadStatus::End;
         } else if (result != MPG123_OK && result != MPG123_NEW_FORMAT && read.frames == 0) {
@@ -67,7 +75,11 @@ public:
     }
 
     bool Seek(uint64_t frame) override {
-        return mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET) >= 0;
+        if (mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET) < 0) return false;
+        // Counted from the frame asked for, as the caller counts: in a damaged stream the
+        // decoder may land a little elsewhere, but never reads past the length for it.
+        position_ = frame;
+        return true;
     }
 
 private:
@@ -78,6 +90,7 @@ private:
     int channels_;
     uint64_t length_;
     bool exact_;
+    uint64_t position_ = 0;  // the frame the next read starts with
 };
 
 }  // namespace

@@ -73,26 +73,15 @@ private:
 
 }  // namespace
 
-bool LooksLikeModule(Source& source) {
-    std::vector<uint8_t> head = source.Head(openmpt_probe_file_header_get_recommended_size());
-    if (head.empty()) return false;
-    int result =
-        openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, head.data(), head.size(),
-                                  static_cast<uint64_t>(source.Size()), openmpt_log_func_silent,
-                                  nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr);
-    return result == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
-}
-
 std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options,
                                      std::string& reason) {
     std::vector<uint8_t> data;
     reason = "too large or unreadable for a module";
     if (!source.ReadAll(data, MaxModuleBytes) || data.empty()) return nullptr;
-    const bool looksLikeOne = LooksLikeModule(source);
     ModulePtr module(openmpt_module_create_from_memory2(
         data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
         nullptr, nullptr, nullptr, nullptr));
-    reason = looksLikeOne ? "a damaged module" : "not a module";
+    reason = "a damaged module";
     if (!module) return nullptr;
     openmpt_module* mod = module.get();
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);

@@ -10,17 +10,14 @@
 
 namespace bass {
 
-// True when the first bytes of source say it is a module libopenmpt can play.
-bool LooksLikeModule(Source& source);
-
 struct ModuleOptions {
     int rate = 44100;
     bool ramps = true;         // soften volume changes (no clicks)
     bool resetOnSeek = false;  // stop every note when the position moves
 };
 
-// A decoder for source, or nothing when it is not a module libopenmpt can load;
-// reason then says why.
+// A decoder for source (which its header probe took for a module, see sniff.h), or
+// nothing when libopenmpt cannot load it; reason then says why.
 std::unique_ptr<Decoder> OpenOpenmpt(Source& source, const ModuleOptions& options,
                                      std::string& reason);
 

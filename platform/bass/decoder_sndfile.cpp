@@ -1,6 +1,11 @@
 #include "platform/bass/decoder_sndfile.h"
 
+#include <ogg/ogg.h>
 #include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace bass {
 namespace {
@@ -66,38 +71,94 @@ private:
     SF_INFO info_;
 };
 
-}  // namespace
-
-bool IsStreamFormat(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
+// True when what libsndfile read is the kind of file the bytes were found to be.
+bool IsSniffedKind(int sndfileFormat, AudioFormat format) {
+    switch (sndfileFormat & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:
         case SF_FORMAT_WAVEX:
         case SF_FORMAT_RF64:
+            return format == AudioFormat::Wave;
         case SF_FORMAT_AIFF:
+            return format == AudioFormat::Aiff;
         case SF_FORMAT_OGG:
-            return true;
+            return format == AudioFormat::OggVorbis || format == AudioFormat::OggOpus;
+        case SF_FORMAT_FLAC:
+            return format == AudioFormat::Flac;
         default:
             return false;
     }
 }
 
-std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source>& source, std::string& reason) {
+// The end of an Ogg stream is the granule position of its last page. When that page
+// is damaged (a file cut short by a byte) libsndfile knows no length; the last page
+// that is whole (libogg checks its CRC) still says how far the sound goes.
+constexpr int64_t OggTailBytes = 256 * 1024;
+
+int64_t LastGoodGranule(Source& source, uint32_t serial) {
+    const int64_t size = source.Size();
+    const int64_t from = std::max<int64_t>(0, size - OggTailBytes);
+    std::vector<uint8_t> tail = source.BytesAt(static_cast<uint64_t>(from), OggTailBytes);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(tail.size()));
+    std::memcpy(buffer, tail.data(), tail.size());
+    ogg_sync_wrote(&sync, static_cast<long>(tail.size()));
+    int64_t granule = -1;
+    ogg_page page;
+    for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        if (step < 0) continue;  // bytes skipped on the way to the next capture pattern
+        if (static_cast<uint32_t>(ogg_page_serialno(&page)) == serial &&
+            ogg_page_granulepos(&page) >= 0) {
+            granule = ogg_page_granulepos(&page);
+        }
+    }
+    ogg_sync_clear(&sync);
+    return granule;
+}
+
+// Frames of an Ogg Vorbis or Opus stream by its last whole page, or 0 when none says.
+sf_count_t OggFramesByLastPage(Source& source, AudioFormat format, int rate) {
+    const std::vector<uint8_t> head = source.BytesAt(0, 27 + 255 + 19);
+    if (head.size() < 27) return 0;
+    const uint32_t serial = static_cast<uint32_t>(head[14]) | head[15] << 8 | head[16] << 16 |
+                            static_cast<uint32_t>(head[17]) << 24;
+    const int64_t granule = LastGoodGranule(source, serial);
+    if (granule <= 0) return 0;
+    if (format != AudioFormat::OggOpus) return granule;
+    // Opus counts at 48 kHz from before the encoder's delay (the header's pre-skip).
+    const size_t packet = 27 + size_t{head[26]};
+    if (head.size() < packet + 12) return 0;
+    const int64_t preSkip = head[packet + 10] | head[packet + 11] << 8;
+    const int64_t frames = (granule - preSkip) * rate / 48000;
+    return frames > 0 ? frames : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenSndfile(std::unique_ptr<Source> source, AudioFormat format,
+                                     std::string& reason) {
     SF_VIRTUAL_IO io = SourceIo();
     SF_INFO info{};
     reason.clear();
     source->Seek(0, SEEK_SET);
     FilePtr file(sf_open_virtual(&io, SFM_READ, &info, source.get()));
+    const std::string name = FormatName(format);
     if (!file) {
         // The error of a failed open is kept as the library's last one.
-        if (sf_error(nullptr) != SF_ERR_UNRECOGNISED_FORMAT) reason = sf_strerror(nullptr);
-        source->Seek(0, SEEK_SET);
+        reason = "a damaged " + name + " file (" + sf_strerror(nullptr) + ")";
         return nullptr;
     }
-    const bool ours = IsStreamFormat(info.format);
-    if (!ours || info.frames <= 0 || info.samplerate <= 0 || info.channels < 1) {
-        if (ours) reason = "a sound file with no sound in it";
-        file.reset();
-        source->Seek(0, SEEK_SET);
+    if (!IsSniffedKind(info.format, format)) {
+        reason = "a damaged " + name + " file";
+        return nullptr;
+    }
+    if (info.frames == SF_COUNT_MAX &&
+        (format == AudioFormat::OggVorbis || format == AudioFormat::OggOpus)) {
+        info.frames = OggFramesByLastPage(*source, format, info.samplerate);
+    }
+    if (info.frames <= 0 || info.frames == SF_COUNT_MAX || info.samplerate <= 0 ||
+        info.channels < 1) {
+        reason = "a sound file with no sound in it";
         return nullptr;
     }
     return std::make_unique<SndfileDecoder>(std::move(source), std::move(file), info);

@@ -65,7 +65,7 @@ int64_t Source::ReadAt(int64_t pos, void* buffer, size_t count) {
     const size_t wanted =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size_ - pos));
     if (fd_ < 0) {
-        std::memcpy(buffer, memory_.data() + pos, wanted);
+        std::memcpy(buffer, memory_.data() + start_ + pos, wanted);
         return static_cast<int64_t>(wanted);
     }
     size_t done = 0;
@@ -94,11 +94,19 @@ int64_t Source::Seek(int64_t offset, int whence) {
     return pos_;
 }
 
-std::vector<uint8_t> Source::Head(size_t count) {
-    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(count, size_)));
-    int64_t got = ReadAt(0, head.data(), head.size());
-    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return head;
+std::vector<uint8_t> Source::BytesAt(uint64_t offset, size_t count) {
+    const int64_t from = static_cast<int64_t>(std::min<uint64_t>(offset, size_));
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(count, size_ - from)));
+    int64_t got = ReadAt(from, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return bytes;
+}
+
+void Source::StartAt(uint64_t offset) {
+    const int64_t skip = static_cast<int64_t>(std::min<uint64_t>(offset, size_));
+    start_ += skip;
+    size_ -= skip;
+    pos_ = 0;
 }
 
 bool Source::ReadAll(std::vector<uint8_t>& out, size_t limit) {

@@ -31,8 +31,12 @@ public:
     int64_t Read(void* buffer, size_t count);
     // lseek rules (SEEK_SET, SEEK_CUR, SEEK_END); -1 for a position outside 0..Size.
     int64_t Seek(int64_t offset, int whence);
-    // The first bytes, without moving the position.
-    std::vector<uint8_t> Head(size_t count);
+    // The first bytes, or those from offset on, without moving the position.
+    std::vector<uint8_t> Head(size_t count) { return BytesAt(0, count); }
+    std::vector<uint8_t> BytesAt(uint64_t offset, size_t count);
+    // Drops the first bytes of the window: what was at offset is now at 0. The
+    // position goes back to 0.
+    void StartAt(uint64_t offset);
     // The whole window, or false when it is larger than limit or cannot be read.
     bool ReadAll(std::vector<uint8_t>& out, size_t limit);
 

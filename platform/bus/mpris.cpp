@@ -56,19 +56,75 @@ const char* const MprisXml =
     "    <property name='CanPause' type='b' access='read'/>"
     "    <property name='CanSeek' type='b' access='read'/>"
     "    <property name='CanControl' type='b' access='read'/>"
+    "    <property name='Shuffle' type='b' access='readwrite'/>"
+    "    <property name='LoopStatus' type='s' access='readwrite'/>"
+    "  </interface>"
+    "  <interface name='org.mpris.MediaPlayer2.TrackList'>"
+    "    <method name='GetTracksMetadata'>"
+    "      <arg direction='in' name='TrackIds' type='ao'/>"
+    "      <arg direction='out' name='Metadata' type='aa{sv}'/>"
+    "    </method>"
+    "    <method name='AddTrack'>"
+    "      <arg direction='in' name='Uri' type='s'/>"
+    "      <arg direction='in' name='AfterTrack' type='o'/>"
+    "      <arg direction='in' name='SetAsCurrent' type='b'/>"
+    "    </method>"
+    "    <method name='RemoveTrack'><arg direction='in' name='TrackId' type='o'/></method>"
+    "    <method name='GoTo'><arg direction='in' name='TrackId' type='o'/></method>"
+    "    <signal name='TrackListReplaced'>"
+    "      <arg name='Tracks' type='ao'/>"
+    "      <arg name='CurrentTrack' type='o'/>"
+    "    </signal>"
+    "    <signal name='TrackAdded'>"
+    "      <arg name='Metadata' type='a{sv}'/>"
+    "      <arg name='AfterTrack' type='o'/>"
+    "    </signal>"
+    "    <signal name='TrackRemoved'><arg name='TrackId' type='o'/></signal>"
+    "    <signal name='TrackMetadataChanged'>"
+    "      <arg name='TrackId' type='o'/>"
+    "      <arg name='Metadata' type='a{sv}'/>"
+    "    </signal>"
+    "    <property name='Tracks' type='ao' access='read'/>"
+    "    <property name='CanEditTracks' type='b' access='read'/>"
     "  </interface>"
     "</node>";
 
 // The path that names "no track" in MPRIS.
 constexpr const char* NoTrackPath = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
+constexpr const char* TrackPathPrefix = "/org/mpris/MediaPlayer2/veltra/track/";
+
+const char* const LoopNames[] = {"None", "Track", "Playlist"};
+
 PlayerState Current;
 bool Published = false;
 std::vector<guint> Registrations;
+std::vector<TrackListEntry> Tracks;
+TrackDescriber Describe = nullptr;
 
 std::string TrackPath(uint32_t track) {
     if (track == 0) return NoTrackPath;
-    return "/org/mpris/MediaPlayer2/veltra/track/" + std::to_string(track);
+    return TrackPathPrefix + std::to_string(track);
+}
+
+// The id a track path names; 0 for a path that names none of ours.
+uint32_t TrackIdOf(const std::string& path) {
+    const std::string prefix = TrackPathPrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) return 0;
+    uint64_t id = 0;
+    for (size_t i = prefix.size(); i < path.size(); ++i) {
+        if (path[i] < '0' || path[i] > '9') return 0;
+        id = id * 10 + static_cast<uint64_t>(path[i] - '0');
+        if (id > UINT32_MAX) return 0;
+    }
+    return static_cast<uint32_t>(id);
+}
+
+const TrackListEntry* FindTrack(uint32_t id) {
+    if (id == 0) return nullptr;
+    for (const TrackListEntry& entry : Tracks)
+        if (entry.Id == id) return &entry;
+    return nullptr;
 }
 
 // D-Bus strings must be UTF-8; whatever is not becomes replacement characters.
@@ -90,31 +146,54 @@ const char* StatusName(PlaybackStatus status) {
     }
 }
 
-GVariant* Metadata(const PlayerState& state) {
+// A file's URI; a name from the INI may be relative to the working folder, a URI never is.
+std::string FileUri(const std::string& path) {
+    gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+    std::string text = uri ? uri : "";
+    g_free(uri);
+    g_free(absolute);
+    return text;
+}
+
+void AddText(GVariantBuilder* builder, const char* key, const std::string& text) {
+    if (!text.empty()) g_variant_builder_add(builder, "{sv}", key, Text(text));
+}
+
+// xesam:artist and xesam:albumArtist are lists of names; ours have one.
+void AddNames(GVariantBuilder* builder, const char* key, const std::string& name) {
+    if (name.empty()) return;
+    GVariant* names = Text(name);
+    g_variant_builder_add(builder, "{sv}", key,
+                          g_variant_new_array(G_VARIANT_TYPE_STRING, &names, 1));
+}
+
+GVariant* TrackMetadata(uint32_t track, int64_t length, const TrackDescription& description,
+                        const std::string& filePath) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&builder, "{sv}", "mpris:trackid",
-                          g_variant_new_object_path(TrackPath(state.Track).c_str()));
-    if (state.Track != 0) {
-        if (state.Length > 0)
-            g_variant_builder_add(&builder, "{sv}", "mpris:length",
-                                  g_variant_new_int64(state.Length));
-        if (!state.Title.empty())
-            g_variant_builder_add(&builder, "{sv}", "xesam:title", Text(state.Title));
-        if (!state.Artist.empty()) {
-            GVariant* artist = Text(state.Artist);
-            g_variant_builder_add(&builder, "{sv}", "xesam:artist",
-                                  g_variant_new_array(G_VARIANT_TYPE_STRING, &artist, 1));
-        }
-        // A name from the INI may be relative to the working folder; a URI never is.
-        gchar* path = g_canonicalize_filename(state.FilePath.c_str(), nullptr);
-        if (gchar* uri = g_filename_to_uri(path, nullptr, nullptr)) {
-            g_variant_builder_add(&builder, "{sv}", "xesam:url", g_variant_new_string(uri));
-            g_free(uri);
-        }
-        g_free(path);
+                          g_variant_new_object_path(TrackPath(track).c_str()));
+    if (track != 0) {
+        if (length > 0)
+            g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(length));
+        AddText(&builder, "xesam:title", description.Title);
+        AddNames(&builder, "xesam:artist", description.Artist);
+        AddText(&builder, "xesam:album", description.Album);
+        AddNames(&builder, "xesam:albumArtist", description.AlbumArtist);
+        if (description.TrackNumber > 0)
+            g_variant_builder_add(&builder, "{sv}", "xesam:trackNumber",
+                                  g_variant_new_int32(static_cast<int32_t>(
+                                      std::min<uint32_t>(description.TrackNumber, INT32_MAX))));
+        if (!description.ArtPath.empty())
+            AddText(&builder, "mpris:artUrl", FileUri(description.ArtPath));
+        AddText(&builder, "xesam:url", FileUri(filePath));
     }
     return g_variant_builder_end(&builder);
+}
+
+GVariant* Metadata(const PlayerState& state) {
+    return TrackMetadata(state.Track, state.Length, state.Description, state.FilePath);
 }
 
 // The formats the player plays, as the desktop entry offers it for them.
@@ -129,7 +208,7 @@ GVariant* MimeTypeList() {
 GVariant* RootProperty(const gchar* name) {
     const std::string n = name;
     if (n == "CanQuit" || n == "CanRaise") return g_variant_new_boolean(true);
-    if (n == "HasTrackList") return g_variant_new_boolean(false);
+    if (n == "HasTrackList") return g_variant_new_boolean(true);
     if (n == "Identity") return g_variant_new_string("Veltra");
     if (n == "DesktopEntry") return g_variant_new_string("veltra");
     if (n == "SupportedUriSchemes") return g_variant_new_strv(UriSchemes, -1);
@@ -150,32 +229,80 @@ GVariant* PlayerProperty(const PlayerState& state, const std::string& name) {
     if (name == "CanPause") return g_variant_new_boolean(state.CanPause);
     if (name == "CanSeek") return g_variant_new_boolean(state.CanSeek);
     if (name == "CanControl") return g_variant_new_boolean(true);
+    if (name == "Shuffle") return g_variant_new_boolean(state.Shuffle);
+    if (name == "LoopStatus") return g_variant_new_string(LoopNames[static_cast<int>(state.Loop)]);
+    return nullptr;
+}
+
+GVariant* TrackIds() {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("ao"));
+    for (const TrackListEntry& entry : Tracks)
+        g_variant_builder_add(&builder, "o", TrackPath(entry.Id).c_str());
+    return g_variant_builder_end(&builder);
+}
+
+GVariant* TrackListProperty(const std::string& name) {
+    if (name == "Tracks") return TrackIds();
+    if (name == "CanEditTracks") return g_variant_new_boolean(false);
     return nullptr;
 }
 
 GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName,
                       const gchar* propertyName, GError** error, gpointer) {
-    GVariant* value = g_strcmp0(interfaceName, MprisInterface) == 0
-                          ? RootProperty(propertyName)
-                          : PlayerProperty(Current, propertyName);
+    GVariant* value = nullptr;
+    if (g_strcmp0(interfaceName, MprisInterface) == 0)
+        value = RootProperty(propertyName);
+    else if (g_strcmp0(interfaceName, MprisTrackListInterface) == 0)
+        value = TrackListProperty(propertyName);
+    else
+        value = PlayerProperty(Current, propertyName);
     if (!value)
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s",
                     propertyName);
     return value;
 }
 
+// A written property as the request it asks for; false (with the error set) for a
+// property that cannot be written or a value that names nothing.
+// Each is a setting that nothing else waits on: a later write replaces one still waiting.
+bool WrittenRequest(const std::string& name, GVariant* value, Request& request, GError** error) {
+    request = Request{MprisPlayerInterface, name, {}, 0, Combining::Level};
+    if (name == "Volume") {
+        double volume = g_variant_get_double(value);
+        if (std::isnan(volume)) volume = 0.0;
+        request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);
+        return true;
+    }
+    if (name == "Shuffle") {
+        request.Number = g_variant_get_boolean(value) ? 1 : 0;
+        return true;
+    }
+    if (name == "LoopStatus") {
+        const gchar* loop = g_variant_get_string(value, nullptr);
+        for (int i = 0; i < 3; ++i)
+            if (g_strcmp0(loop, LoopNames[i]) == 0) {
+                request.Number = i;
+                return true;
+            }
+        g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                    "LoopStatus is None, Track or Playlist, not %s", loop);
+        return false;
+    }
+    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s is read-only",
+                name.c_str());
+    return false;
+}
+
 gboolean SetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName,
                      const gchar* propertyName, GVariant* value, GError** error, gpointer) {
-    if (g_strcmp0(interfaceName, MprisPlayerInterface) != 0 ||
-        g_strcmp0(propertyName, "Volume") != 0) {
+    if (g_strcmp0(interfaceName, MprisPlayerInterface) != 0) {
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_PROPERTY_READ_ONLY, "%s is read-only",
                     propertyName);
         return false;
     }
-    double volume = g_variant_get_double(value);
-    if (std::isnan(volume)) volume = 0.0;
-    Request request{MprisPlayerInterface, "Volume", {}, 0, Combining::Level};
-    request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);
+    Request request;
+    if (!WrittenRequest(propertyName, value, request, error)) return false;
     if (!PostRequest(std::move(request))) {
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED,
                     "The player has too many calls waiting; try again");
@@ -190,9 +317,56 @@ bool AcceptsPosition(const char* trackId, int64_t position) {
            position <= Current.Length;
 }
 
+// The metadata of each listed track of the ids, in their order; the current one as the
+// state says, the others as the describer does. Ids not in the list are left out.
+GVariant* TracksMetadata(GVariant* parameters) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("aa{sv}"));
+    GVariantIter* ids = nullptr;
+    g_variant_get(parameters, "(ao)", &ids);
+    const gchar* path = nullptr;
+    while (g_variant_iter_next(ids, "&o", &path)) {
+        const TrackListEntry* entry = FindTrack(TrackIdOf(path));
+        if (!entry) continue;
+        if (entry->Id == Current.Track) {
+            g_variant_builder_add_value(&builder, Metadata(Current));
+        } else {
+            const TrackDescription description =
+                Describe ? Describe(entry->FilePath) : TrackDescription{};
+            g_variant_builder_add_value(&builder,
+                                        TrackMetadata(entry->Id, 0, description, entry->FilePath));
+        }
+    }
+    g_variant_iter_free(ids);
+    return g_variant_new("(aa{sv})", &builder);
+}
+
+// Calls of the track list: the metadata is answered here, GoTo queued for a listed track.
+void HandleTrackListCall(const std::string& method, GVariant* parameters,
+                         GDBusMethodInvocation* invocation) {
+    if (method == "GetTracksMetadata") {
+        g_dbus_method_invocation_return_value(invocation, TracksMetadata(parameters));
+        return;
+    }
+    if (method == "GoTo") {
+        const gchar* path = nullptr;
+        g_variant_get(parameters, "(&o)", &path);
+        const TrackListEntry* entry = FindTrack(TrackIdOf(path));
+        // A jump, as SetPosition is: the moves waiting before it are moot.
+        if (entry && !PostRequest(Request{
+                         MprisTrackListInterface, "GoTo", {}, entry->Id, Combining::Position})) {
+            ReturnBusy(invocation);
+            return;
+        }
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
 void HandleCall(GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName,
                 const gchar* methodName, GVariant* parameters, GDBusMethodInvocation* invocation,
                 gpointer) {
+    if (g_strcmp0(interfaceName, MprisTrackListInterface) == 0)
+        return HandleTrackListCall(methodName, parameters, invocation);
     Request request{interfaceName, methodName, {}, 0};
     const std::string method = methodName;
     bool queue = true;
@@ -239,9 +413,15 @@ void EmitPropertiesChanged(GVariantBuilder* changed) {
         g_variant_new("(sa{sv}as)", MprisPlayerInterface, changed, nullptr), nullptr);
 }
 
+bool SameDescription(const TrackDescription& a, const TrackDescription& b) {
+    return a.Title == b.Title && a.Artist == b.Artist && a.Album == b.Album &&
+           a.AlbumArtist == b.AlbumArtist && a.TrackNumber == b.TrackNumber &&
+           a.ArtPath == b.ArtPath;
+}
+
 bool SameMetadata(const PlayerState& a, const PlayerState& b) {
-    return a.Track == b.Track && a.Length == b.Length && a.Title == b.Title &&
-           a.Artist == b.Artist && a.FilePath == b.FilePath;
+    return a.Track == b.Track && a.Length == b.Length &&
+           SameDescription(a.Description, b.Description) && a.FilePath == b.FilePath;
 }
 
 // Sends PropertiesChanged with the properties that differ between the two states; a
@@ -256,6 +436,8 @@ void AnnounceChanges(const PlayerState& old, const PlayerState& state) {
         {"CanPlay", old.CanPlay != state.CanPlay},
         {"CanPause", old.CanPause != state.CanPause},
         {"CanSeek", old.CanSeek != state.CanSeek},
+        {"Shuffle", old.Shuffle != state.Shuffle},
+        {"LoopStatus", old.Loop != state.Loop},
     };
     if (std::none_of(std::begin(properties), std::end(properties),
                      [](const auto& p) { return p.second; }))
@@ -307,6 +489,28 @@ void EmitSeeked(int64_t position) {
     g_dbus_connection_emit_signal(bus, nullptr, PlayerObjectPath, MprisPlayerInterface, "Seeked",
                                   g_variant_new("(x)", position), nullptr);
 }
+
+void PublishTrackList(const std::vector<TrackListEntry>& tracks, uint32_t current) {
+    const bool same =
+        tracks.size() == Tracks.size() &&
+        std::equal(tracks.begin(), tracks.end(), Tracks.begin(),
+                   [](const TrackListEntry& a, const TrackListEntry& b) { return a.Id == b.Id; });
+    Tracks = tracks;
+    GDBusConnection* bus = Connection();
+    if (same || !bus || Registrations.empty()) return;
+    g_dbus_connection_emit_signal(
+        bus, nullptr, PlayerObjectPath, MprisTrackListInterface, "TrackListReplaced",
+        g_variant_new("(@aoo)", TrackIds(), TrackPath(current).c_str()), nullptr);
+    // Tracks is announced without its value, which TrackListReplaced carries.
+    const gchar* const invalidated[] = {"Tracks", nullptr};
+    g_dbus_connection_emit_signal(
+        bus, nullptr, PlayerObjectPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+        g_variant_new("(s@a{sv}^as)", MprisTrackListInterface,
+                      g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), invalidated),
+        nullptr);
+}
+
+void SetTrackDescriber(TrackDescriber describer) { Describe = describer; }
 
 void UnexportMpris() {
     GDBusConnection* bus = Connection();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/dialogs/gtk_init.h"
+#include "platform/dialogs/parent.h"
 #include "utils/words.h"
 
 namespace dialogs {
@@ -165,8 +166,7 @@ private:
         gtk_window_set_title(GTK_WINDOW(Window), layout.Title.c_str());
         gtk_window_set_resizable(GTK_WINDOW(Window), FALSE);
         gtk_window_set_modal(GTK_WINDOW(Window), TRUE);
-        gtk_window_set_keep_above(GTK_WINDOW(Window), TRUE);
-        gtk_window_set_position(GTK_WINDOW(Window), GTK_WIN_POS_CENTER);
+        StandOverPlayersWindow(GTK_WINDOW(Window));
         g_signal_connect(Window, "delete-event", G_CALLBACK(OnDelete), this);
         g_signal_connect(Window, "close", G_CALLBACK(OnEscape), this);
         g_signal_connect(Window, "key-press-event", G_CALLBACK(OnKey), this);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/dialogs/gtk_init.h"
+#include "platform/dialogs/parent.h"
 
 namespace dialogs {
 
@@ -86,9 +87,7 @@ DialogPtr CreateChooser(const OpenFileRequest& request) {
     // Return in the location box or on a file presses Open.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), ResponseOpen);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    // It has no parent window, so it must not open behind a fullscreen player.
-    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    StandOverPlayersWindow(GTK_WINDOW(dialog));
 
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, FALSE);

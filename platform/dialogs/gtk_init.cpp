@@ -5,6 +5,10 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "platform/window/window.h"
+
 namespace dialogs {
 namespace {
 
@@ -27,7 +31,33 @@ void WatchCancelFd() {
     if (CancelFd >= 0) g_unix_fd_add(CancelFd, G_IO_IN, CancelOpenDialogs, nullptr);
 }
 
+// SDL and GDK choose differently where both X11 and Wayland are there: the dialogs try
+// the protocol of the player's window first, so they are windows of the same desktop and
+// can stand over it. GDK_BACKEND, when set, still decides; before SDL's video part runs
+// (no window yet) GDK chooses alone.
+void TryTheWindowsProtocolFirst() {
+    const std::string protocol = window::DisplayProtocol();
+    if (!protocol.empty()) gdk_set_allowed_backends((protocol + ",*").c_str());
+}
+
+void ScaleTextOnce() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!monitor || !settings) return;
+    gint dpi = 0;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+    const int once = FontDpiForWindowScale(dpi, gdk_monitor_get_scale_factor(monitor));
+    if (once != dpi) g_object_set(settings, "gtk-xft-dpi", once, nullptr);
+}
+
 }  // namespace
+
+int FontDpiForWindowScale(int dpi, int windowScale) {
+    constexpr int BaseDpi = 96 * 1024;
+    if (windowScale > 1 && dpi >= BaseDpi * windowScale) return dpi / windowScale;
+    return dpi;
+}
 
 bool EnsureGtk() {
     static int state = 0;  // 0 not tried, 1 ready, -1 no display
@@ -39,9 +69,13 @@ bool EnsureGtk() {
         // the process at once; the program's own handler stays in charge.
         XIOErrorHandler previous = XSetIOErrorHandler(nullptr);
         XSetIOErrorHandler(previous);
+        TryTheWindowsProtocolFirst();
         state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
         XSetIOErrorHandler(previous);
-        if (state == 1) WatchCancelFd();
+        if (state == 1) {
+            WatchCancelFd();
+            ScaleTextOnce();
+        }
     }
     return state == 1;
 }

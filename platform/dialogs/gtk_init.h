@@ -1,10 +1,16 @@
-// Starts GTK on first use. Number formatting stays in the C locale.
+// Starts GTK on first use, on the display protocol of the player's window. Number
+// formatting stays in the C locale.
 #pragma once
 
 namespace dialogs {
 
 // True when GTK is ready (a display could be opened).
 bool EnsureGtk();
+
+// GTK draws text at its font DPI (in 1024ths) times the window scale; a DPI that already
+// holds the scale (Xft.dpi 192 beside GDK_SCALE=2) would scale the text twice, and is
+// taken back to the DPI of one scale: the text scales once.
+int FontDpiForWindowScale(int dpi, int windowScale);
 
 // Closes every open dialog (as with its close button) whenever fd becomes readable:
 // a close request from a signal must not wait for the user to answer a dialog.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dialogs/gtk_init.h"
+#include "platform/dialogs/parent.h"
 
 namespace dialogs {
 namespace {
@@ -64,8 +65,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
                                             yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s",
                                             ShownText(text).c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
-    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
-    gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+    StandOverPlayersWindow(GTK_WINDOW(box));
     gtk_dialog_set_default_response(GTK_DIALOG(box), yesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
     gint response = GTK_RESPONSE_NONE;
     {

@@ -341,6 +341,20 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     return WriteStrings(file, {KeyWrite{section, key, value}});
 }
 
+std::optional<std::string> ReadFile(const std::string& file) { return ReadText(file); }
+
+bool WriteFile(const std::string& file, const std::string& text) {
+    std::optional<std::string> target = LinkTarget(file);
+    if (!target) return false;
+    mode_t mode = 0644;
+    struct stat info {};
+    if (stat(target->c_str(), &info) == 0) {
+        if (MayNotBeWritten(*target, info)) return false;
+        mode = info.st_mode & 07777;
+    }
+    return WriteAtomically(*target, text, mode);
+}
+
 void RemoveStaleTemporaries(const std::string& file) {
     std::optional<std::string> target = LinkTarget(file);
     if (!target) return;

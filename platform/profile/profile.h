@@ -56,6 +56,16 @@ bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes);
 // end left beside it (".name.XXXXXX"); call it once at start-up.
 void RemoveStaleTemporaries(const std::string& file);
 
+// The whole of a regular file (a playlist, the saved queue) as the INI is read: nothing
+// when it is missing, is no regular file (a FIFO is never waited on), is larger than
+// MaxFileSize (said once on standard error) or cannot be read.
+std::optional<std::string> ReadFile(const std::string& file);
+
+// Replaces the whole file with the text as the INI updates do: atomically, at the end
+// of a chain of links, with the old file's mode (else 0644); false, leaving the file as
+// it was, when that fails or the file may not be written.
+bool WriteFile(const std::string& file, const std::string& text);
+
 // The integer rule of GetInt applied to one value text.
 int ParseInt(const std::string& text, int fallback);
 

@@ -29,6 +29,7 @@ enum : int {
     VK_B = 0x42,
     VK_F = 0x46,
     VK_H = 0x48,
+    VK_I = 0x49,
     VK_L = 0x4C,
     VK_M = 0x4D,
     VK_N = 0x4E,

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/window/displayscale.h"
 #include "platform/window/keymap.h"
 #include "platform/window/pacing.h"
+#include "platform/window/wayland.h"
 #include "utils/words.h"
 
 namespace window {
@@ -25,13 +29,13 @@ namespace {
 
 WNDPROC Procedure = nullptr;
 HWND MainWindow = 0;  // the one top-level window, for messages from signals
-HDC NextDC = 0;
 std::deque<MSG> Queue;
 bool QuitPosted = false;
 // A close request not yet turned into WM_CLOSE, and one ever made: the second stays set,
 // so loops that never reach the message step (a chain of failing loads, a drain of
 // bus requests) can still see that the program is to end.
 volatile sig_atomic_t CloseSignalled = 0;
+volatile sig_atomic_t LastCloseSignal = 0;
 volatile sig_atomic_t CloseRequested = 0;
 int SignalPipe[2] = {-1, -1};
 DisplayLostHandler OnDisplayLost = nullptr;
@@ -47,12 +51,59 @@ Uint32 WakeEventType() {
     return type;
 }
 
-SDL_Window* WindowOf(HWND handle) {
-    return handle ? SDL_GetWindowFromID(static_cast<Uint32>(handle)) : nullptr;
-}
-
 // Two unsigned 16-bit halves, as the window system packs them.
 intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>(MakeWords(x, y)); }
+
+int Scale = 1;
+// The main window's name for the dialogs, once asked for.
+HWND ExportedWindow = 0;
+std::unique_ptr<ExportedSurface> Exported;
+
+// SDL's video part is started again between two windows on Wayland (see CreateWindow),
+// which numbers its windows from 1 again: a handle is SDL's window id in the high
+// half the number of restarts, so no handle is ever given twice.
+static_assert(sizeof(HWND) >= 8, "a handle holds a window id and a restart count");
+uint32_t Restarts = 0;
+int WindowsSinceStart = 0;
+
+HWND HandleOf(Uint32 windowID) {
+    return windowID ? (static_cast<HWND>(Restarts) << 32) | windowID : 0;
+}
+
+SDL_Window* WindowOf(HWND handle) {
+    if (!handle || (handle >> 32) != Restarts) return nullptr;
+    return SDL_GetWindowFromID(static_cast<Uint32>(handle & 0xFFFFFFFF));
+}
+
+bool OnWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "wayland") == 0;
+}
+
+// Screen pixels to a unit of SDL's window sizes: 1 but on a scaled Wayland output.
+// Measured once a start of SDL's video part.
+int OutputRatio = 0;
+int WindowUnitPixels() {
+    if (OutputRatio == 0) OutputRatio = OnWayland() ? std::max(WaylandOutputScale(), 1) : 1;
+    return OutputRatio;
+}
+
+// Where SDL counts in units of several pixels (Wayland at an output scale above 1), a
+// position in the window in those units becomes one in pixels.
+void ToPixels(SDL_Window* w, int& x, int& y) {
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    SDL_GetWindowSizeInPixels(w, &pixelWidth, &pixelHeight);
+    if (width <= 0 || height <= 0 || (width == pixelWidth && height == pixelHeight)) return;
+    x = static_cast<int>(static_cast<int64_t>(x) * pixelWidth / width);
+    y = static_cast<int>(static_cast<int64_t>(y) * pixelHeight / height);
+}
+
+// A window event's position in pixels.
+intptr_t PixelPoint(Uint32 windowID, int x, int y) {
+    if (SDL_Window* w = SDL_GetWindowFromID(windowID)) ToPixels(w, x, y);
+    return PackPoint(x, y);
+}
 
 void Post(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     Queue.push_back(MSG{handle, message, wParam, lParam});
@@ -60,12 +111,12 @@ void Post(HWND handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 void PostSize(HWND handle, SDL_Window* w) {
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(w, &width, &height);
+    SDL_GetWindowSizeInPixels(w, &width, &height);
     Post(handle, WM_SIZE, 0, PackPoint(width, height));
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& e) {
-    HWND handle = e.windowID;
+    HWND handle = HandleOf(e.windowID);
     SDL_Window* w = SDL_GetWindowFromID(e.windowID);
     if (!w) return;
     switch (e.event) {
@@ -101,19 +152,22 @@ void TranslateEvent(const SDL_Event& e) {
             if (e.key.keysym.mod & KMOD_ALT) break;
             int vk = VirtualKeyOf(e.key.keysym);
             if (vk == 0) break;
-            Post(e.key.windowID, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP,
+            Post(HandleOf(e.key.windowID), e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP,
                  static_cast<uintptr_t>(vk), 0);
             break;
         }
         case SDL_MOUSEMOTION:
-            Post(e.motion.windowID, WM_MOUSEMOVE, 0, PackPoint(e.motion.x, e.motion.y));
+            Post(HandleOf(e.motion.windowID), WM_MOUSEMOVE, 0,
+                 PixelPoint(e.motion.windowID, e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) break;
             if (e.type == SDL_MOUSEBUTTONDOWN) Pacer.Hurry(SwapPacer::Clock::now());
-            Post(e.button.windowID, e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
-                 e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0, PackPoint(e.button.x, e.button.y));
+            Post(HandleOf(e.button.windowID),
+                 e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
+                 e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0,
+                 PixelPoint(e.button.windowID, e.button.x, e.button.y));
             break;
         case SDL_MOUSEWHEEL: {
             int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -121,9 +175,11 @@ void TranslateEvent(const SDL_Event& e) {
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
             int wx = 0, wy = 0;
-            if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID))
+            if (SDL_Window* w = SDL_GetWindowFromID(e.wheel.windowID)) {
                 SDL_GetWindowPosition(w, &wx, &wy);
-            Post(e.wheel.windowID, WM_MOUSEWHEEL, MakeWords(0, steps * 120),
+                ToPixels(w, x, y);
+            }
+            Post(HandleOf(e.wheel.windowID), WM_MOUSEWHEEL, MakeWords(0, steps * 120),
                  PackPoint(x + wx, y + wy));
             break;
         }
@@ -136,15 +192,16 @@ void TranslateEvent(const SDL_Event& e) {
             if (Dropping.empty()) break;
             Dropped = std::move(Dropping);
             Dropping.clear();
-            Post(e.drop.windowID, WM_DROPFILES, 0, 0);
+            Post(HandleOf(e.drop.windowID), WM_DROPFILES, 0, 0);
             break;
         default:
             break;
     }
 }
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int signum) {
     CloseSignalled = 1;
+    LastCloseSignal = signum;
     CloseRequested = 1;
     if (SignalPipe[1] >= 0) {
         ssize_t ignored = write(SignalPipe[1], "x", 1);
@@ -211,6 +268,26 @@ bool IsInvisibleFallback(const char* driver) {
            strcmp(driver, "evdev") == 0;
 }
 
+// Once a run: on Wayland, a window without a title bar cannot be moved or closed with
+// the mouse, which the user should hear of.
+void ReportMissingDecorationsOnce() {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    const bool libdecorAllowed =
+        SDL_GetHintBoolean(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, SDL_TRUE);
+    const std::string plugins = LibdecorPluginFolder();
+    if (!WindowsGoUndecorated(QueryCompositor(), libdecorAllowed, HoldsLibdecorPlugin(plugins)))
+        return;
+    fprintf(stderr,
+            "veltra: the window has no title bar: this Wayland compositor draws none, and %s "
+            "(F4 still switches to fullscreen and back; SDL_VIDEODRIVER=x11 runs the player "
+            "through Xwayland)\n",
+            libdecorAllowed ? ("libdecor finds no plugin in " + plugins + " to draw one").c_str()
+                            : "libdecor is switched off");
+    fflush(stderr);
+}
+
 }  // namespace
 
 bool InitVideo() {
@@ -232,7 +309,33 @@ bool InitVideo() {
         return false;
     }
     XSetIOErrorHandler(OnDisplayConnectionLost);
+    WindowsSinceStart = 0;
+    OutputRatio = 0;
     return true;
+}
+
+namespace {
+
+void RestartVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ++Restarts;
+    InitVideo();
+}
+
+}  // namespace
+
+std::string DisplayProtocol() {
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0)) return driver;
+    return "";
+}
+
+int DesktopDisplayScale() { return InitVideo() ? ScaleOf(GatherScaleFacts()) : 1; }
+
+int DisplayScale() { return Scale; }
+
+void SetDisplayScale(int scale) {
+    Scale = std::clamp(scale, MinimumDisplayScale, MaximumDisplayScale);
 }
 
 DisplayMode GetDesktopMode() {
@@ -240,8 +343,10 @@ DisplayMode GetDesktopMode() {
     if (!InitVideo()) return mode;
     SDL_DisplayMode sdl{};
     if (SDL_GetDesktopDisplayMode(0, &sdl) == 0) {
-        mode.Width = sdl.w;
-        mode.Height = sdl.h;
+        // Wayland gives the desktop in units of the output scale.
+        const int ratio = WindowUnitPixels();
+        mode.Width = sdl.w * ratio;
+        mode.Height = sdl.h * ratio;
         mode.Bits = static_cast<int>(SDL_BITSPERPIXEL(sdl.format));
         if (mode.Bits == 24) mode.Bits = 32;  // 24 colour bits in 32-bit pixels
     }
@@ -261,22 +366,35 @@ bool UnregisterWindowClass() {
 
 HWND CreateWindow(const std::string& title, int width, int height, bool fullscreen, int colorBits) {
     if (!InitVideo()) return 0;
+    // SDL 2.26 on Wayland with libdecor crashes in its frame callbacks when a second
+    // window follows the first; started again, its video part has a fresh libdecor
+    // context for every window, which keeps the title bar libdecor draws.
+    if (OnWayland() && WindowsSinceStart > 0) RestartVideo();
+    if (OnWayland()) ReportMissingDecorationsOnce();
     SetColourBits(colorBits);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |=
         fullscreen ? (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS) : SDL_WINDOW_RESIZABLE;
-    SDL_Window* w = SDL_CreateWindow(title.c_str(), 0, 0, width, height, flags);
+    // The size SDL takes is in its units, of several pixels each on a scaled Wayland output.
+    const int ratio = WindowUnitPixels();
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), 0, 0, std::max(width / ratio, 1),
+                                     std::max(height / ratio, 1), flags);
     if (!w) {
         fprintf(stderr, "veltra: the window could not be created: %s\n", SDL_GetError());
         return 0;
     }
-    MainWindow = SDL_GetWindowID(w);
+    ++WindowsSinceStart;
+    MainWindow = HandleOf(SDL_GetWindowID(w));
     return MainWindow;
 }
 
 bool DestroyWindow(HWND handle) {
     SDL_Window* w = WindowOf(handle);
     if (!w) return false;
+    if (ExportedWindow == handle) {
+        Exported.reset();
+        ExportedWindow = 0;
+    }
     SDL_DestroyWindow(w);
     if (handle == MainWindow) MainWindow = 0;
     // Messages still queued for the old window must not reach the new one.
@@ -287,7 +405,35 @@ bool DestroyWindow(HWND handle) {
     return true;
 }
 
-HDC GetDC(HWND handle) { return WindowOf(handle) ? ++NextDC : 0; }
+HWND MainWindowHandle() { return WindowOf(MainWindow) ? MainWindow : 0; }
+
+NativeWindow NativeWindowOf(HWND handle) {
+    NativeWindow native;
+    SDL_Window* w = WindowOf(handle);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w || !SDL_GetWindowWMInfo(w, &info)) return native;
+    if (info.subsystem == SDL_SYSWM_X11) native.X11Window = info.info.x11.window;
+    if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        native.WaylandDisplay = info.info.wl.display;
+        native.WaylandSurface = info.info.wl.surface;
+    }
+    return native;
+}
+
+std::string ExportedHandleOf(HWND handle) {
+    if (!OnWayland() || !WindowOf(handle)) return "";
+    if (ExportedWindow != handle) {
+        const NativeWindow native = NativeWindowOf(handle);
+        Exported =
+            std::make_unique<ExportedSurface>(static_cast<wl_display*>(native.WaylandDisplay),
+                                              static_cast<wl_surface*>(native.WaylandSurface));
+        ExportedWindow = handle;
+    }
+    return Exported->Handle();
+}
+
+HDC GetDC(HWND handle) { return WindowOf(handle) ? NewDeviceContext() : 0; }
 
 bool ReleaseDC(HWND handle, HDC dc) { return WindowOf(handle) != nullptr && dc != 0; }
 
@@ -394,7 +540,7 @@ KeptFrame Kept;
 // queue, every other event stays for the frame loop.
 int TakeExpose(void* exposed, SDL_Event* e) {
     if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED &&
-        e->window.windowID == MainWindow) {
+        HandleOf(e->window.windowID) == MainWindow) {
         *static_cast<bool*>(exposed) = true;
         return 0;
     }
@@ -552,8 +698,9 @@ void ScreenToClient(HWND handle, int& x, int& y) {
 
 bool GetCursorPos(int& x, int& y) {
     SDL_Window* focus = SDL_GetMouseFocus();
-    if (!focus || SDL_GetWindowID(focus) != MainWindow) return false;
+    if (!focus || HandleOf(SDL_GetWindowID(focus)) != MainWindow) return false;
     SDL_GetMouseState(&x, &y);
+    ToPixels(focus, x, y);
     return true;
 }
 
@@ -569,6 +716,8 @@ void InstallSignalHandlers() {
 }
 
 int CloseSignalFd() { return SignalPipe[0]; }
+
+int CloseSignalNumber() { return LastCloseSignal; }
 
 void SetDisplayLostHandler(DisplayLostHandler handler) { OnDisplayLost = handler; }
 

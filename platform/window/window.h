@@ -39,7 +39,19 @@ using WNDPROC = intptr_t (*)(HWND window, uint32_t message, uintptr_t wParam, in
 // display can be opened.
 bool InitVideo();
 
-// The display mode current at the time of the call.
+// The protocol SDL talks to the display in: "x11" or "wayland" ("" before InitVideo, or
+// for another driver). Dialogs open on the same one.
+std::string DisplayProtocol();
+
+// The display scale: how many screen pixels stand for one pixel of the player's picture
+// (1 on a 96-dpi screen, 2 on a 192-dpi or 200 % one). DesktopDisplayScale reads what the
+// desktop asks for (displayscale.h gives the rule); DisplayScale is the scale in use, 1
+// until SetDisplayScale.
+int DesktopDisplayScale();
+int DisplayScale();
+void SetDisplayScale(int scale);
+
+// The display mode current at the time of the call, in screen pixels.
 struct DisplayMode {
     int Width = 0;
     int Height = 0;
@@ -51,9 +63,9 @@ DisplayMode GetDesktopMode();
 bool RegisterWindowClass(WNDPROC procedure);
 bool UnregisterWindowClass();
 
-// Creates the window with a client area of width x height (a borderless window
-// covering the desktop when fullscreen), asking for colorBits colour bits and a
-// 16-bit depth buffer. 0 on failure.
+// Creates the window with a client area of width x height screen pixels (a borderless
+// window covering the desktop when fullscreen), asking for colorBits colour bits and a
+// 16-bit depth buffer. 0 on failure. Every window gets a handle never given before.
 HWND CreateWindow(const std::string& title, int width, int height, bool fullscreen, int colorBits);
 bool DestroyWindow(HWND window);
 // Each call gives a value never given before.
@@ -70,6 +82,21 @@ void CentreWindow(HWND window);
 void SetWindowText(HWND window, const std::string& text);
 // Restores the window if it is minimised and brings it to the front.
 void RaiseWindow(HWND window);
+// The one top-level window, 0 when there is none.
+HWND MainWindowHandle();
+
+// The window as the display server knows it, for a dialog to stand over it.
+struct NativeWindow {
+    unsigned long X11Window = 0;     // the X window id (X11)
+    void* WaylandDisplay = nullptr;  // SDL's wl_display (Wayland)
+    void* WaylandSurface = nullptr;  // the window's wl_surface (Wayland)
+};
+NativeWindow NativeWindowOf(HWND window);
+// On Wayland: a handle that names the window to another connection to the compositor
+// (xdg-foreign), made on first use and kept while the window lives; empty elsewhere, or
+// where the compositor offers no such name.
+std::string ExportedHandleOf(HWND window);
+
 // The names of the last drop, in their order, once per WM_DROPFILES.
 std::vector<std::string> TakeDroppedFiles();
 void SwapBuffers(HWND window);
@@ -105,7 +132,9 @@ void PostCloseRequest();
 // (loading one file after another, serving queued bus calls) stops.
 bool ClosePending();
 
-// Screen coordinates to client coordinates of the window.
+// Mouse positions are in client pixels, also where the window system counts in units of
+// several pixels (Wayland at a scale above 1). Screen coordinates to client coordinates
+// of the window.
 void ScreenToClient(HWND window, int& x, int& y);
 // The cursor in client coordinates of the window with the focus of the mouse;
 // false when the cursor is not over the window.
@@ -116,6 +145,8 @@ void InstallSignalHandlers();
 // A descriptor that becomes readable when such a signal arrives (-1 before
 // InstallSignalHandlers), so a modal dialog's own loop can notice it too.
 int CloseSignalFd();
+// The last of those signals that arrived (SIGINT, SIGTERM or SIGHUP); 0 while none has.
+int CloseSignalNumber();
 
 // Called when the connection to the display is lost; the process then ends at once
 // with status 0, since nothing can be drawn any more. The handler must not touch

@@ -128,6 +128,20 @@ TEST_F(Music, UnplayableFilesShowTheMessageAndLeaveNoChannel) {
     }
 }
 
+TEST_F(Music, AQuietLoadSaysWhyWithoutAMessage) {
+    const std::string music = Tone("song.wav");
+    const std::string text = dir.Write("notes.txt", "This is not music.\n");
+    const std::string missing = dir.File("missing.xm");
+    std::string detail;
+    EXPECT_TRUE(LoadMusicQuietly(music, false, &detail));
+    EXPECT_EQ(detail, "");
+    EXPECT_FALSE(LoadMusicQuietly(text, false, &detail));
+    EXPECT_EQ(detail.rfind(text + ": ", 0), 0u) << detail;
+    EXPECT_FALSE(LoadMusicQuietly(missing, false, &detail));
+    EXPECT_EQ(detail, missing + ": No such file or directory");
+    EXPECT_EQ(shown, std::vector<Shown>{});
+}
+
 // The fuzzer's way in: the same bytes from memory load as the same kind of channel,
 // and bytes that are no music give the same message.
 TEST_F(Music, MusicInMemoryLoadsAsTheSameFileWould) {

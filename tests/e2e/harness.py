@@ -291,6 +291,82 @@ class Recorder:
         return Recording(samples)
 
 
+# weston's background in the tests, a colour the player never draws.
+WESTON_BACKGROUND = (200, 216, 232)
+WESTON_BACKGROUND_HEX = "c8d8e8"
+
+
+class Weston:
+    """A Wayland compositor running in a window of the session's X display (start_weston).
+    env names its socket for a program's run; its output is what its X window shows, width x
+    height pixels."""
+
+    def __init__(self, session, socket_name, window, width, height):
+        self.session = session
+        self.env = {"WAYLAND_DISPLAY": socket_name}
+        self.window = window
+        self.width, self.height = width, height
+
+    def park_pointer(self):
+        """Moves weston's cursor into the output's bottom-right corner, where all of it lies
+        outside but its white tip. Its X11 backend moves the cursor by the pointer's steps,
+        stopping at the edges, and shows each step only when the next one comes."""
+        right, bottom = self.width - 1, self.height - 1
+        for x, y in ((0, 0), (right, bottom), (right - 1, bottom - 1), (right, bottom)):
+            self.session.move_mouse(self.window, x, y)
+
+    def picture(self):
+        """What weston shows: its output as an Image."""
+        output = self.session.client_geometry(self.window)
+        screen = self.session.screenshot()
+        return Image(self.width, self.height, screen.crop(
+            Geometry(output.x, output.y, self.width, self.height)))
+
+    def windows_box(self, picture=None):
+        """The Geometry, in output coordinates, of the dark pixels weston shows over its light
+        background: the player's black picture with whatever frame is drawn around it (a
+        shadow, lighter, is left out); None when there are none."""
+        picture = picture or self.picture()
+        width, height, pixels = picture.width, picture.height, picture.pixels
+        dark = bytes(1 if value < 100 else 0 for value in range(256))
+        left, right, top, bottom = width, -1, None, None
+        for y in range(height):
+            flags = pixels[y * width * 3:(y + 1) * width * 3].translate(dark)
+            # A pixel is dark when all three of its channels are.
+            mask = (int.from_bytes(flags[0::3], "big") & int.from_bytes(flags[1::3], "big")
+                    & int.from_bytes(flags[2::3], "big")).to_bytes(width, "big")
+            first = mask.find(1)
+            if first < 0:
+                continue
+            top = y if top is None else top
+            bottom = y
+            left = min(left, first)
+            right = max(right, mask.rfind(1))
+        if top is None:
+            return None
+        return Geometry(left, top, right - left + 1, bottom - top + 1)
+
+    def wait_for_box(self, width, height, timeout=30):
+        """Waits until the dark pixels weston shows (windows_box) cover width x height pixels;
+        returns their Geometry."""
+        last = []
+
+        def probe():
+            box = self.windows_box()
+            last[:] = [box]
+            return box if box and (box.width, box.height) == (width, height) else None
+        return wait_until(lambda: f"a {width}x{height} window on weston (last: {last})", probe,
+                          timeout)
+
+    def key(self, *keys):
+        """Presses the keys on weston's window, which hands them to the window it focuses."""
+        self.session.key(self.window, *keys)
+
+    def click(self, x, y):
+        """Clicks at (x, y) of weston's output, and parks the pointer again."""
+        self.session.click(self.window, x, y)
+        self.park_pointer()
+
 class TimedRecorder:
     """A recording of the sink's monitor that notes when each piece of it arrived, so that a
     frame of it can be put on the test's clock (time.monotonic): the time a frame was heard
@@ -511,10 +587,11 @@ class Session:
     monitors: a list of Geometry, one per monitor, for a display of several monitors (RandR
     outputs "VNC-0", "VNC-1"... of a TigerVNC X server) instead of one screen; primary is the
     index of the one that is the primary output.
+    screen: (width, height) of the display's one screen instead of SCREEN_WIDTH x SCREEN_HEIGHT.
     """
 
     def __init__(self, program=None, ini=None, files=None, audio=True, env=None, bus=True,
-                 monitors=None, primary=0):
+                 monitors=None, primary=0, screen=None):
         self.program = program or PROGRAM
         if not self.program:
             raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
@@ -525,6 +602,7 @@ class Session:
         self.bus = bus
         self.monitors = monitors
         self.primary = primary
+        self.screen = screen or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.processes = []
         self.runs = []
         self.root = None
@@ -624,7 +702,7 @@ class Session:
             return
         # Xvfb writes the display number it found free.
         self._display_server, number = self._start_server_telling_readiness(
-            ["Xvfb", "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp",
+            ["Xvfb", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp",
              "-noreset"], "xvfb.log", lambda fd: ["-displayfd", str(fd)])
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
@@ -673,6 +751,46 @@ class Session:
         _, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_server_telling_readiness(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
             "dbus.log", lambda fd: [f"--print-address={fd}"])
+
+    def set_x_resources(self, text):
+        """Replaces the display's X resources (the RESOURCE_MANAGER property), as xrdb -load
+        does: "Xft.dpi: 192" makes a 200 % desktop."""
+        try:
+            done = subprocess.run(["xrdb", "-load", "-nocpp"], env=self.env, input=text,
+                                  capture_output=True, text=True,
+                                  timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
+        except subprocess.TimeoutExpired:
+            raise Timeout("xrdb did not finish")
+        if done.returncode != 0:
+            raise AssertionError(f"xrdb failed: {done.stderr.strip()}")
+
+    def start_weston(self, width=1000, height=800, scale=1):
+        """Starts the Wayland compositor weston inside the X display (its X11 backend, which
+        gives it a seat: keys and clicks on its X window reach its clients), on a socket of
+        the session's own, with a plain background and no panel; returns the Weston. Its
+        output is width x height in units of scale pixels (a 200 % screen at scale 2)."""
+        config = os.path.join(self.root, "weston.ini")
+        with open(config, "w") as f:
+            f.write(f"[core]\nidle-time=0\n\n[shell]\nbackground-color=0xff{WESTON_BACKGROUND_HEX}\n"
+                    "panel-position=none\nlocking=false\nanimation=none\n"
+                    "close-animation=none\nstartup-animation=none\nfocus-animation=none\n")
+        socket_name = "wayland-veltra"
+        log = open(os.path.join(self.root, "weston.log"), "wb")
+        self._spawn(["weston", "--backend=x11-backend.so", "--use-pixman",
+                               f"--socket={socket_name}", f"--width={width}",
+                     f"--height={height}", f"--scale={scale}", f"--config={config}"],
+                    stdout=log, stderr=log)
+        log.close()
+        socket_path = os.path.join(self.runtime, socket_name)
+        wait_until(lambda: "weston's socket: " + self._log("weston.log"),
+                   lambda: os.path.exists(socket_path), 30)
+        # Its X window tells no process id; it is the display's only one of its class.
+        found = wait_until("weston's window", lambda: _tool(
+            ["xdotool", "search", "--onlyvisible", "--class", "weston"], self.env,
+            check=False).split(), 30)
+        weston = Weston(self, socket_name, int(found[0]), width * scale, height * scale)
+        weston.park_pointer()
+        return weston
 
     def bus_name_owner_pid(self, name):
         """The process id owning a name on the session bus, None when nobody owns it."""
@@ -996,6 +1114,11 @@ class Session:
         finally:
             xlib.XCloseDisplay(display)
 
+    def region_watch(self, geometry):
+        """A RegionWatch of the screen rectangle: pictures of it taken in milliseconds, for what
+        lasts only some frames."""
+        return RegionWatch(self.env["DISPLAY"], geometry)
+
     def set_screen_saver_delay(self, seconds):
         """The X server starts its screen saver after this many seconds without input."""
         import ctypes
@@ -1054,6 +1177,76 @@ class Session:
         self.processes.remove(process)
 
 
+class RegionWatch:
+    """One rectangle of the screen read straight from the X server (XGetImage) over a connection
+    kept open, so that a picture takes milliseconds rather than a screenshot's tenth of a second.
+    Use it as a context manager; grab() gives the rectangle as an Image."""
+
+    def __init__(self, display_name, geometry):
+        import ctypes
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                        ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                        ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+        self.ctypes = ctypes
+        self.geometry = geometry
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XGetImage.restype = ctypes.POINTER(XImage)
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xlib.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.xlib = xlib
+        self.display = xlib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise AssertionError("the test display could not be opened")
+        self.root = xlib.XDefaultRootWindow(self.display)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+        return False
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
+
+    def grab(self):
+        g = self.geometry
+        z_pixmap, all_planes = 2, 0xFFFFFFFF
+        image = self.xlib.XGetImage(self.display, self.root, g.x, g.y, g.width, g.height,
+                                    all_planes, z_pixmap)
+        if not image:
+            raise AssertionError(f"the screen rectangle {g} could not be read")
+        try:
+            header = image.contents
+            if header.bits_per_pixel != 32 or header.byte_order != 0:
+                raise AssertionError("the display is not 32-bit little-endian as Xvfb's is")
+            data = self.ctypes.string_at(header.data, header.bytes_per_line * g.height)
+        finally:
+            self.xlib.XDestroyImage(image)
+        pixels = bytearray(g.width * g.height * 3)
+        for y in range(g.height):
+            row = data[y * header.bytes_per_line:y * header.bytes_per_line + g.width * 4]
+            out = y * g.width * 3
+            pixels[out:out + g.width * 3:3] = row[2::4]  # B, G, R, unused in memory
+            pixels[out + 1:out + g.width * 3:3] = row[1::4]
+            pixels[out + 2:out + g.width * 3:3] = row[0::4]
+        return Image(g.width, g.height, bytes(pixels))
+
+
 def _set_vnc_screen_layout(path, width, height, monitors, wait):
     """Connects to a VNC server's socket as a client without authentication and asks for the
     desktop to be made of the monitors (the SetDesktopSize message of the RFB protocol); the
@@ -1089,6 +1282,80 @@ def _set_vnc_screen_layout(path, width, height, monitors, wait):
             message += struct.pack(">IHHHHI", number, m.x, m.y, m.width, m.height, 0)
         connection.sendall(message)
         wait()
+
+
+class Headless:
+    """The program as it runs over ssh or in CI: a fresh folder holding a copy of it (with the
+    INI text beside it, when given) and an environment with no display, no sound server and no
+    session bus. run() runs it to its end; start() leaves it running as a _Process."""
+
+    def __init__(self, ini=None, program=None):
+        self.program = program or PROGRAM
+        if not self.program:
+            raise AssertionError("no program to test: pass --program PATH or set VELTRA_PROGRAM")
+        self.root = tempfile.mkdtemp(prefix="veltra-headless.")
+        self.folder = os.path.join(self.root, "app")
+        self.home = os.path.join(self.root, "home")
+        for path in (self.folder, self.home):
+            os.makedirs(path, mode=0o700)
+        self.executable = os.path.join(self.folder, os.path.basename(self.program))
+        shutil.copy2(self.program, self.executable)
+        if ini is not None:
+            base = os.path.basename(self.program)
+            stem = base[:base.rindex(".")] if "." in base[1:] else base
+            with open(os.path.join(self.folder, stem + ".ini"), "w", encoding="latin-1") as f:
+                f.write(ini)
+        self.env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ",
+                                                        "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                                                        "LSAN_OPTIONS")
+                    if name in os.environ}
+        self.env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.root,
+            # Nowhere to connect: no session bus, no sound server started on demand.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "PULSE_SERVER": "unix:" + os.path.join(self.root, "no-pulse"),
+        })
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if KEEP_FOLDERS:
+            print(f"\nkept headless folder {self.root}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def path(self, name):
+        """A file's path in the folder of work (beside the program's folder)."""
+        return os.path.join(self.root, name)
+
+    def write(self, name, content):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(content.encode("latin-1") if isinstance(content, str) else content)
+        return path
+
+    def start(self, *args, stderr=None, argv_prefix=()):
+        """Starts the program with the arguments; stderr: a file object to write to."""
+        return _Process([*argv_prefix, self.executable, *args], self.env, cwd=self.root,
+                        stderr=stderr)
+
+    def run(self, *args, timeout=600, argv_prefix=()):
+        """Runs the program to its end: Result(status, stderr text, None)."""
+        stderr_path = self.path(f"stderr-{time.monotonic_ns()}")
+        with open(stderr_path, "wb") as stderr:
+            process = self.start(*args, stderr=stderr, argv_prefix=argv_prefix)
+        if not process.wait_exited(timeout * TIMEOUT_SCALE):
+            process.reap()
+            raise Timeout(f"the program did not end within {timeout * TIMEOUT_SCALE:g} s: {args}")
+        status = process.popen.wait()
+        with open(stderr_path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        os.unlink(stderr_path)
+        return Result(status, text, None)
 
 
 def make_fixture(name, *options):

@@ -51,7 +51,7 @@ class Audio(unittest.TestCase):
         # reason, once when both loaders failed alike.
         cases = [
             ("a text file", {MUSIC: "not music at all\n"},
-             "not an MPEG audio stream; not a module"),
+             "not a recognised audio format"),
             ("a missing file", {}, "No such file or directory"),
         ]
         for what, files, reasons in cases:

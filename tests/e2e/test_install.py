@@ -24,9 +24,10 @@ DATA_FILES = [
     "share/icons/hicolor/256x256/apps/veltra.png",
     "share/icons/hicolor/scalable/apps/veltra.svg",
     "share/man/man1/veltra.1",
+    "share/veltra/veltra-demo.xm",  # what an installed copy's first run plays
 ]
 
-# Each format the player opens, with the types the shared MIME database gives its files (mtm
+# Each format the player opens (and each playlist it reads), with the types the shared MIME database gives its files (mtm
 # files are typed as generic modules; umx and mp1 files have no type of their own; an .ogg file
 # is typed by its name first and as Vorbis by its content).
 FORMAT_TYPES = {
@@ -34,6 +35,14 @@ FORMAT_TYPES = {
     "s3m": ["audio/x-s3m"], "it": ["audio/x-it"], "mo3": ["audio/x-mo3"],
     "mp3": ["audio/mpeg"], "mp2": ["audio/mp2"], "ogg": ["audio/ogg", "audio/x-vorbis+ogg"],
     "wav": ["audio/x-wav"], "aif": ["audio/x-aiff"],
+    "flac": ["audio/flac"], "opus": ["audio/x-opus+ogg"],
+    "oga": ["audio/ogg", "audio/x-flac+ogg"],
+    "m4a": ["audio/mp4"], "m4b": ["audio/x-m4b"], "aac": ["audio/aac"],
+    "wma": ["audio/x-ms-wma"], "ape": ["audio/x-ape"], "wv": ["audio/x-wavpack"],
+    "mka": ["audio/x-matroska"], "webm": ["audio/webm"], "aiff": ["audio/x-aiff"],
+    "aifc": ["audio/x-aifc"],
+    # Playlists, read as queues.
+    "m3u": ["audio/x-mpegurl"], "m3u8": ["application/vnd.apple.mpegurl"], "pls": ["audio/x-scpls"],
 }
 KNOWN_TYPES = {mime for types in FORMAT_TYPES.values() for mime in types}
 MIME_DATABASE = "/usr/share/mime"

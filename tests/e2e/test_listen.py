@@ -1,7 +1,8 @@
 """The listening mode: with no music of its own, the player records the default sink's monitor
 and the figure dances to what another program plays there (a kick track played by paplay), and
-stands still while nothing plays. L switches the mode and the INI keeps it; --listen starts in it;
-the sound server going away and coming back while listening ends nothing and listening resumes."""
+stands still while nothing plays. L switches the mode and the INI keeps it; --listen starts in it
+for that run alone; the sound server going away and coming back while listening ends nothing and
+listening resumes."""
 
 import os
 import sys
@@ -122,12 +123,23 @@ class Listen(FigureBox, unittest.TestCase):
             self.wait_for_stream(session, False)
             self.assertListenSaved(run.close(window), "0")
 
-    def test_TheListenOptionStartsInTheMode(self):
-        with harness.Session(ini=STILL_SCENE) as session:
-            run, window, box = self.start(session, args=["--listen"])
-            self.wait_for_stream(session, True)
-            self.assertKicksMoveTheFigure(session, box, seconds=6)
-            self.assertListenSaved(run.close(window), "1")
+    def test_TheListenOptionStartsInTheModeForThatRunAloneAndLeavesTheIniAsItWas(self):
+        for saved in ("", "[Desktop]\nListen=0\n"):
+            with self.subTest(saved=saved), harness.Session(ini=STILL_SCENE + saved) as session:
+                # The INI as a plain run writes it.
+                run, window, _ = self.start(session)
+                before = run.close(window).ini
+                run, window, box = self.start(session, args=["--listen"])
+                self.wait_for_stream(session, True)
+                self.assertKicksMoveTheFigure(session, box, seconds=6)
+                result = run.close(window)
+                self.assertEqual(result.status, 0, result.stderr)
+                self.assertEqual(result.ini, before)
+                # The next plain start does not listen.
+                run, window, _ = self.start(session)
+                time.sleep(1.0)
+                self.assertEqual(session.record_streams(STREAM), [])
+                self.assertEqual(run.close(window).ini, before)
 
     def test_TheSoundServerGoingAwayAndComingBackWhileListeningEndsNothing(self):
         with harness.Session(ini=STILL_SCENE + LISTEN_ON) as session:

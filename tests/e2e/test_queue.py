@@ -140,25 +140,69 @@ class Queue(unittest.TestCase):
         self.assertEqual((result.status, result.stderr), (0, ""))
         self.assertEqual(remembered_file(result.ini), os.path.join(session.folder, "tone.wav"))
 
-    def test_AFileUriAndNamesThatCannotBeLoadedTheseReportedAndTheQueueGoesOn(self):
+    def test_AFileUriAndNamesThatCannotBeLoadedAreSkippedUnderOneBoxAndTheQueueGoesOn(self):
         session = self.session(**{"my tone.wav": tones_wav([(900, 60)]),
                                   "text.mp3": "not music at all\n"})
         uri = "file://" + os.path.join(session.folder, "my%20tone.wav")
         run = session.start(args=("missing.mp3", "text.mp3", uri))
-        # First the name that is no file, then the file that is no music, each with the
-        # message Ctrl+O gives.
-        for what in ("missing.mp3: not a playable file or folder", "Can't load file"):
-            with self.subTest(what):
-                dialog = run.dialog()
-                self.assertEqual(session.title(dialog), "Error")
-                run.wait_for_stderr(what)
-                run.dismiss(dialog)
+        # Each name that cannot be used gets a line of its own; one box tells of both.
+        dialog = run.dialog()
+        self.assertEqual(session.title(dialog), "Error")
+        run.wait_for_stderr("missing.mp3: not a playable file or folder")
+        run.wait_for_stderr("text.mp3: not a recognised audio format, skipped")
+        run.wait_for_stderr("Can't load 2 files, skipped: missing.mp3 text.mp3")
+        run.dismiss(dialog)
         wait_for_tone(session, 900)
         window = run.main_window()
+        self.assertEqual(run.windows(), [window], "no second box")
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
 
-    def test_AFolderPlaysItsTracksInNaturalOrderThenStops(self):
+    def test_FiveFilesThatCannotLoadAndAGoodOneGiveOneBoxThenTheGoodOnePlays(self):
+        bad = {"a.mp3": "text\n", "b.flac": b"\x89PNG\r\n\x1a\n" + bytes(300),
+               "c.m4a": bytes(range(256)) * 20, "d.wav": "RIFF", "e.ogg": b"OggS" + bytes(60)}
+        session = self.session(**bad, **{"f good.wav": tones_wav([(700, 60)])})
+        names = sorted(bad) + ["f good.wav"]
+        run = session.start(args=tuple(os.path.join(session.folder, n) for n in names))
+        dialog = run.dialog()
+        run.wait_for_stderr("Can't load 5 files, skipped: a.mp3 b.flac c.m4a and 2 more")
+        run.dismiss(dialog)
+        window = run.main_window()
+        wait_for_tone(session, 700)
+        self.assertEqual(run.windows(), [window], "one box only")
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+        self.assertEqual(result.stderr.count("Error: Can't load"), 1, result.stderr)
+        for name in sorted(bad):
+            self.assertIn(os.path.join(session.folder, name) + ": ", result.stderr)
+        self.assertEqual(remembered_file(result.ini), os.path.join(session.folder, "f good.wav"))
+
+    def test_ALibraryOfAlbumFoldersPlaysThemInOrderByPath(self):
+        session = self.session()
+        library = os.path.join(session.folder, "Music")
+        tracks = (("Album 2/1 one.wav", 300), ("Album 2/2 two.flac", 500),
+                  ("Album 10/1 one.wav", 700), ("Album 10/CD 2/1 one.wav", 900),
+                  (".hidden/1 never.wav", 1500))
+        for name, frequency in tracks:
+            path = os.path.join(library, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(tones_wav([(frequency, 2.0)]))
+        run, window = self.start(session, library)
+        heard = []
+        deadline = time.monotonic() + 40 * harness.TIMEOUT_SCALE
+        while time.monotonic() < deadline:
+            tone = heard_tone(session.record(0.3))
+            if not heard or heard[-1] != tone:
+                heard.append(tone)
+            if heard[-1] is None and 900 in heard:
+                break
+        self.assertEqual([tone for tone in heard if tone is not None], [300, 500, 700, 900],
+                         f"heard: {heard}")
+        result = run.close(window)
+        self.assertEqual(result.status, 0, result.stderr)
+
+    def test_AFolderPlaysItsTracksAndThoseOfItsSubfoldersInOrderThenStops(self):
         session = self.session()
         album = os.path.join(session.folder, "album")
         os.makedirs(os.path.join(album, "inner"))
@@ -175,15 +219,15 @@ class Queue(unittest.TestCase):
             tone = heard_tone(session.record(0.3))
             if not heard or heard[-1] != tone:
                 heard.append(tone)
-            if heard[-1] is None and 900 in heard:
+            if heard[-1] is None and 1100 in heard:
                 break
         tones = [tone for tone in heard if tone is not None]
-        self.assertEqual(tones, [500, 900], f"heard: {heard}")
+        self.assertEqual(tones, [500, 900, 1100], f"heard: {heard}")
         # After the last track the player stays stopped.
         self.assertLess(session.record(2.0).peak(), 0.001)
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
-        self.assertEqual(remembered_file(result.ini), os.path.join(album, "10 b.WAV"))
+        self.assertEqual(remembered_file(result.ini), os.path.join(album, "inner/1 c.wav"))
 
     def test_AQueuedFileRemovedBeforeItsTurnIsSkipped(self):
         session = self.session()

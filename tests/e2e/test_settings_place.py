@@ -1,7 +1,8 @@
 """Where the settings live: an installed copy (its folder cannot be written by the user) keeps
 each user's settings in ~/.config/veltra/veltra.ini, made private, reading an administrator's
-INI beside the executable until the user has one; a portable copy keeps its INI beside itself
-and writes nothing under the config folder."""
+INI beside the executable until the user has one, and its queue in ~/.local/state/veltra; its
+first run with no INI anywhere plays the installed demo tune. A portable copy keeps its INI
+beside itself and writes nothing under the config folder."""
 
 import os
 import shutil
@@ -14,6 +15,8 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from test_nowplaying import TitleWatch  # noqa: E402
+from test_queue import tones_wav  # noqa: E402
 
 
 
@@ -55,10 +58,18 @@ class SettingsPlace(unittest.TestCase):
         os.chmod(pulse, 0o644)
         return dict(harness.other_user_env(self.home, self.runtime), PULSE_CLIENTCONFIG=pulse)
 
-    def run_installed(self, session, keys=()):
+    def run_installed(self, session, keys=(), args=(), watch_title=False):
+        """Runs the installed copy as the test user; watch_title: waits for a track's title to
+        show at the top left first (it shows once the track plays)."""
         run = session.start(env=self.user_env(session), executable=self.installed,
-                            cwd=self.home, user=self.user)
+                            cwd=self.home, user=self.user, args=args)
         window = run.main_window()
+        if watch_title:
+            watch = TitleWatch(session, window)
+            try:
+                watch.wait_shown("the title of the track that plays", 20)
+            finally:
+                watch.close()
         run.wait_for_frames(window)
         if keys:
             session.key(window, *keys)
@@ -66,9 +77,12 @@ class SettingsPlace(unittest.TestCase):
         self.assertEqual(result.status, 0, result.stderr)
         return result
 
-    def user_ini(self):
+    def user_ini_text(self):
         with open(os.path.join(self.config, "veltra.ini"), encoding="latin-1") as f:
-            return harness.parse_ini(f.read())
+            return f.read()
+
+    def user_ini(self):
+        return harness.parse_ini(self.user_ini_text())
 
     def test_AnInstalledCopyKeepsAChangedSettingAcrossTwoRunsInTheConfigFolder(self):
         with harness.Session(audio=False, bus=False) as session:
@@ -84,6 +98,32 @@ class SettingsPlace(unittest.TestCase):
             self.assertIn(("Common", "Show Stars", "0"), self.user_ini())
             self.assertFalse(os.path.exists(os.path.join(self.prefix, "bin", "veltra.ini")))
 
+    def test_AnInstalledCopysFirstRunInANewHomePlaysTheDemoTune(self):
+        demo = os.path.join(self.prefix, "share", "veltra", "veltra-demo.xm")
+        with open(demo, "rb") as installed, open(harness.DEMO, "rb") as source:
+            self.assertEqual(installed.read(), source.read())
+        with harness.Session(audio=False, bus=False) as session:
+            # Auto Play on, as make run does: the tune starts, and its title shows.
+            self.run_installed(session, watch_title=True)
+            entries = harness.parse_ini(self.user_ini_text())
+            self.assertIn(("Music", "File", demo), entries)
+            self.assertIn(("Music", "Auto Play", "1"), entries)
+            # The next run has settings: the remembered file is the demo until another is chosen.
+            self.run_installed(session, watch_title=True)
+
+    def test_AnInstalledCopysQueueIsKeptInTheUsersStateFolder(self):
+        tone = os.path.join(self.root, "tone.wav")
+        with open(tone, "wb") as f:
+            f.write(tones_wav([(700, 30)]))
+        os.chmod(tone, 0o644)
+        with harness.Session(audio=False, bus=False) as session:
+            self.run_installed(session, args=(tone,))
+            state = os.path.join(self.home, ".local", "state", "veltra")
+            with open(os.path.join(state, "queue.m3u8")) as f:
+                self.assertEqual(f.read(), f"#EXTM3U\n#VELTRA-CURRENT:0\n{tone}\n")
+            self.assertEqual(stat.S_IMODE(os.stat(state).st_mode), 0o700)
+            self.assertFalse(os.path.exists(os.path.join(self.prefix, "bin", "veltra-queue.m3u8")))
+
     def test_AnAdministratorsIniBesideTheExecutableGivesTheDefaults(self):
         beside = os.path.join(self.prefix, "bin", "veltra.ini")
         with open(beside, "w") as f:
@@ -92,6 +132,8 @@ class SettingsPlace(unittest.TestCase):
         with harness.Session(audio=False, bus=False) as session:
             self.run_installed(session)
             self.assertIn(("Shape", "Trace", "3"), self.user_ini())
+            # An INI there, even the administrator's: no demo tune, as before.
+            self.assertIn(("Music", "File", ""), self.user_ini())
             with open(beside) as f:
                 self.assertEqual(f.read(), "[Shape]\nTrace=3\n", "the administrator's INI changed")
 

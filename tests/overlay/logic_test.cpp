@@ -1,5 +1,6 @@
 // The overlay's rules that need no drawing: line splitting and centring, the
-// ticker, the clock text, the time text, button looks and the help-line split.
+// ticker, the clock text, the time text, button looks, the help-line split and the
+// title's fade and fitting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "overlay/glfont.h"
 #include "overlay/panelhelp.h"
 #include "overlay/panelnavigate.h"
+#include "overlay/titlemsg.h"
 
 namespace {
 
@@ -211,4 +213,70 @@ TEST(HelpLines, TrimRemovesControlCodesAndSpacesAtBothEnds) {
 TEST(HelpLines, HeadingIsUpperCasedByWindows1252) {
     EXPECT_EQ(UpperCase("  Key control:  "), "  KEY CONTROL:  ");
     EXPECT_EQ(UpperCase("\xE9t\xE9 \x9A\xFF\xF7\xDF"), "\xC9T\xC9 \x8A\x9F\xF7\xDF");
+}
+
+namespace {
+
+// Steps the title until it is hidden again and returns how many frames each state took.
+std::vector<int> TitleStateFrames(TTitleDesc& desc) {
+    std::vector<int> frames(4, 0);
+    for (int step = 0; step < 100000 && desc.State != 0; ++step) {
+        ++frames[desc.State];
+        StepTitle(desc);
+    }
+    return frames;
+}
+
+// One pixel per character: the text's length is its width.
+int32_t Length(const std::string& text) { return static_cast<int32_t>(text.size()); }
+
+}  // namespace
+
+TEST(Title, FadesInStandsItsFramesAndFadesOut) {
+    TTitleDesc desc;
+    StepTitle(desc);
+    EXPECT_EQ(desc.State, 0) << "a hidden title stays hidden";
+    StartTitle(desc, TitleStandFrames);
+    const std::vector<int> frames = TitleStateFrames(desc);
+    EXPECT_NEAR(frames[1], 25, 1) << "fade in";
+    EXPECT_EQ(frames[2], TitleStandFrames);
+    EXPECT_NEAR(frames[3], 25, 1) << "fade out";
+    EXPECT_EQ(desc.Alpha, 0.0f);
+    // At 60 frames a second the whole show lasts about 5 s, and less than 7.
+    const int total = frames[1] + frames[2] + frames[3];
+    EXPECT_GT(total, 5 * 60);
+    EXPECT_LT(total, 7 * 60);
+}
+
+TEST(Title, ANewTextOverOneStillShowingGoesOnFromItsOpacity) {
+    TTitleDesc desc;
+    StartTitle(desc, NoteStandFrames);
+    for (int i = 0; i < 40; ++i) StepTitle(desc);
+    ASSERT_EQ(desc.State, 2);
+    ASSERT_EQ(desc.Alpha, 1.0f);
+    StartTitle(desc, TitleStandFrames);
+    StepTitle(desc);
+    EXPECT_EQ(desc.Alpha, 1.0f) << "no dark flash between the two";
+    EXPECT_EQ(desc.State, 2);
+    EXPECT_EQ(TitleStateFrames(desc)[2], TitleStandFrames) << "the new stand counts anew";
+}
+
+TEST(Title, TextTooWideIsCutAtItsEndWithAnEllipsis) {
+    struct Case {
+        std::string Text;
+        int32_t Width;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"Song", 10, "Song"},
+        {"Song", 4, "Song"},                // exactly fits
+        {"A long title", 8, "A long\x85"},  // seven pixels: "A long" and the ellipsis
+        {"A long title", 7, "A long\x85"},
+        {"A long title", 3, "A\x85"},  // the blank before the cut goes too
+        {"Song", 1, "\x85"},
+        {"Song", 0, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitText(c.Text, c.Width, Length), c.Expected) << c.Text << " in " << c.Width;
 }

@@ -77,11 +77,11 @@ TEST_F(Messages, CreateShowsBothTextsAndResetsTheTicker) {
     EXPECT_EQ(MsgDesc.Counter, 0);
 }
 
-TEST_F(Messages, BuiltInHelpTextGivesTwentyThreeLinesCentredToFortyFive) {
+TEST_F(Messages, BuiltInHelpTextGivesTwentyFourLinesCentredToFortyFive) {
     TDrawMsg messages;
     EXPECT_TRUE(messages.HasMessages);
     EXPECT_EQ(messages.MaxLineLength, 45);
-    ASSERT_EQ(MsgDesc.Lines.size(), 23u);
+    ASSERT_EQ(MsgDesc.Lines.size(), 24u);
     for (const std::string& line : MsgDesc.Lines) EXPECT_EQ(line.size(), 45u) << line;
     EXPECT_EQ(MsgDesc.Lines[0], std::string(16, ' ') + "Key control:" + std::string(17, ' '));
     EXPECT_EQ(MsgDesc.Lines[8], "\"1,2\" - Mode of the drawing - Points/Trangles");

@@ -120,13 +120,13 @@ protected:
 
     // A new window, as the program creates one: a new device context, the fixed
     // state of the window and white textures unless a test binds its own.
-    void OpenWindow() {
+    void OpenWindow(int width = 880, int height = 600) {
         // One extra hold on SDL's video part for the whole run keeps the GL driver
         // loaded between windows, so what the driver keeps for itself stays
         // attributed to it (an unloaded driver's memory shows up as our leak).
         static const bool videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         ASSERT_TRUE(videoHeld) << SDL_GetError();
-        Context = std::make_unique<GLTestContext>(880, 600);
+        Context = std::make_unique<GLTestContext>(width, height);
         static HDC nextDC = 0x1000;
         DeviceContext = ++nextDC;
         glClearColor(0, 0, 0, 0);

@@ -265,13 +265,14 @@ TEST_F(Panels, ANewDeviceContextRebuildsTheFontAndLeavesTheOldNamesAlone) {
     EXPECT_TRUE(glIsList(old + 'A'));
 }
 
-TEST_F(Panels, HelpPanelFitsTheTwentyThreeBuiltInLines) {
+TEST_F(Panels, HelpPanelFitsTheTwentyFourBuiltInLines) {
     TDrawMsg messages;
     TPanelHelp help;
     EXPECT_FALSE(help.Visible);
     EXPECT_EQ(help.FontDC, DeviceContext);
     EXPECT_GE(help.Width, 45 * help.Font.CharWidth + 15);
-    EXPECT_EQ(help.Height, 23 * (help.Font.CharHeight + 6) + 60);
+    EXPECT_EQ(help.Height, 24 * (help.Font.CharHeight + 6) + 60);
+    EXPECT_LE(10 + help.Height, 600) << "the whole panel inside the window, at 10, 10";
     EXPECT_GT(help.Font.CharWidth, 0);
 }
 

@@ -37,3 +37,43 @@ TEST(FileExistsRule, ADirectoryDoesNotCount) {
     unlink(file.c_str());
     rmdir(folder);
 }
+
+TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:///music/a%20b.mp3", "/music/a b.mp3"},
+        {"file://localhost/music/x.ogg", "/music/x.ogg"},
+        {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
+        {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
+        {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
+        {"file://otherhost/etc/passwd", "file://otherhost/etc/passwd"},
+        {"file:///m/a.xm%00junk", "file:///m/a.xm%00junk"},  // no NUL in a name
+        {"file:///m/%00", "file:///m/%00"},
+        {"file:///m/a%0Ab.xm", "/m/a\nb.xm"},  // a line break is a byte like any
+        {"http://example.com/a.mp3", "http://example.com/a.mp3"},
+        {"/abs/a.mp3", "/abs/a.mp3"},
+        {"rel/a.mp3", "/work/rel/a.mp3"},
+        {"a:b.mp3", "/work/a:b.mp3"},  // a colon alone is no URI
+        {"-", "/work/-"},
+        {"../music/./a.mp3", "/music/a.mp3"},
+    };
+    for (const auto& [argument, path] : cases)
+        EXPECT_EQ(PathFromArgument(argument, "/work"), path) << argument;
+    EXPECT_EQ(PathFromArgument("a.mp3", "/work/"), "/work/a.mp3");
+}
+
+TEST(ArgumentPath, OnlyUrisOfAnotherSchemeOrHostAreRemote) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/a.mp3", true},
+        {"HTTPS://example.com/a.mp3", true},
+        {"rtsp://host/stream", true},
+        {"file://otherhost/m/x.mp3", true},
+        {"file:///m/x.mp3", false},
+        {"file://localhost/m/x.mp3", false},
+        {"file:///m/a%00b.mp3", true},  // no file's name holds a NUL
+        {"/m/x.mp3", false},
+        {"a:b.mp3", false},
+        {"C:\\Music\\a.mp3", false},  // a drive letter is no scheme of ours
+        {"://x", false},
+    };
+    for (const auto& [name, remote] : cases) EXPECT_EQ(IsRemoteUri(name), remote) << name;
+}

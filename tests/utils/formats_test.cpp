@@ -31,13 +31,28 @@ bool NamesWord(const std::string& text, const std::string& word) {
 
 }  // namespace
 
-TEST(Formats, TheOpenDialogFilterIsTheOriginalOne) {
+TEST(Formats, TheOpenDialogKeepsTheOriginalGroupsAndAddsOnesForTheOtherFormatsAndThePlaylists) {
+    const std::string others = "flac/opus/oga/m4a/m4b/mp4/aac/wma/ape/wv/mka/webm/aiff/aifc";
+    const std::string otherPatterns =
+        "*.flac;*.opus;*.oga;*.m4a;*.m4b;*.mp4;*.aac;*.wma;*.ape;*.wv;*.mka;*.webm;*.aiff;*.aifc";
     EXPECT_EQ(
         OpenDialogFilter(),
         "Playable files|*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;"
-        "*.aif|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|*.mo3;*.xm;*.mod;*.s3m;"
-        "*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|*.mp3;*.mp2;*.mp1|"
-        "WAVE - wav|*.wav|All files|*.*");
+        "*.aif;" +
+            otherPatterns +
+            "|AIFF - aif|*.aif|Modules - mo3/xm/mod/s3m/it/mtm/umx|"
+            "*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx|Ogg Vorbis - ogg|*.ogg|MPEG - mp3/mp2/mp1|"
+            "*.mp3;*.mp2;*.mp1|WAVE - wav|*.wav|Other formats - " +
+            others + "|" + otherPatterns +
+            "|Playlists - m3u/m3u8/pls|*.m3u;*.m3u8;*.pls|All files|*.*");
+}
+
+TEST(Formats, PlaylistsAreKnownInAnyCaseAndAreNoPlayableFiles) {
+    for (const char* playlist : {"m3u", "M3U8", "pls"}) {
+        EXPECT_TRUE(IsPlaylistExtension(playlist)) << playlist;
+        EXPECT_FALSE(IsPlayableExtension(playlist)) << playlist << ": no folder scan finds it";
+    }
+    for (const char* other : {"mp3", "m3", "m3u9", ""}) EXPECT_FALSE(IsPlaylistExtension(other));
 }
 
 TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
@@ -52,9 +67,9 @@ TEST(Formats, EveryRowBelongsToAGroupAndHasAMimeType) {
 }
 
 TEST(Formats, ExtensionsAreKnownInAnyCaseAndNothingElseIs) {
-    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3"})
+    for (const char* known : {"mp3", "MP3", "It", "aif", "mo3", "flac", "M4A", "opus", "aiff"})
         EXPECT_TRUE(IsPlayableExtension(known)) << known;
-    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3"})
+    for (const char* unknown : {"", "mp", "mp33", "txt", "aiff ", ".mp3", "png", "mp4a"})
         EXPECT_FALSE(IsPlayableExtension(unknown)) << unknown;
 }
 
@@ -75,6 +90,11 @@ TEST(Formats, TheReadmeAndTheManualPageNameEveryExtension) {
     const std::string readme = Section(SourceFile("README.md"), "Supported formats");
     const std::string manual = SourceFile("docs/veltra.1");
     ASSERT_FALSE(readme.empty());
+    const std::string opening = Section(SourceFile("README.md"), "Opening music");
+    for (const TFormat& format : PlaylistFormats()) {
+        EXPECT_TRUE(NamesWord(opening, format.Extension)) << format.Extension << " in README.md";
+        EXPECT_TRUE(NamesWord(manual, format.Extension)) << format.Extension << " in veltra.1";
+    }
     for (const TFormat& format : Formats()) {
         EXPECT_TRUE(NamesWord(readme, format.Extension)) << format.Extension << " in README.md";
         EXPECT_TRUE(NamesWord(manual, format.Extension)) << format.Extension << " in veltra.1";

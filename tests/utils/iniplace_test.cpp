@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 #include "tests/support/tempdir.h"
 
@@ -41,6 +42,10 @@ TEST(IniPlace, PortableCopiesKeepTheIniBesideThemAndInstalledOnesUseTheConfigFol
     const std::string beside = "/usr/bin/veltra.ini";
     const std::string config = "/home/u/.config/veltra";
     const std::string own = config + "/veltra.ini";
+    const std::string state = "/home/u/.local/state/veltra";
+    const std::string queue = state + "/queue.m3u8";
+    const std::string besideQueue = "/usr/bin/veltra-queue.m3u8";
+    const std::string demo = "/usr/share/veltra/veltra-demo.xm";
     struct Case {
         const char* What;
         bool Writable, Beside, ConfigExists;
@@ -48,21 +53,90 @@ TEST(IniPlace, PortableCopiesKeepTheIniBesideThemAndInstalledOnesUseTheConfigFol
         TIniPlace Want;
     };
     const Case cases[] = {
-        {"writable folder, nothing yet", true, false, false, config, {beside, beside, ""}},
-        {"writable folder with its INI", true, true, false, config, {beside, beside, ""}},
-        {"writable folder, the user has one too", true, false, true, config, {beside, beside, ""}},
-        {"installed, first run", false, false, false, config, {own, own, config}},
-        {"installed, the user's INI", false, false, true, config, {own, own, config}},
-        {"installed, administrator's defaults", false, true, false, config, {beside, own, config}},
-        {"installed, both: the user's wins", false, true, true, config, {own, own, config}},
-        {"installed, no home folder known", false, true, false, "", {beside, beside, ""}},
+        {"writable folder, nothing yet",
+         true,
+         false,
+         false,
+         config,
+         {beside, beside, "", besideQueue, "", ""}},
+        {"writable folder with its INI",
+         true,
+         true,
+         false,
+         config,
+         {beside, beside, "", besideQueue, "", ""}},
+        {"writable folder, the user has one too",
+         true,
+         false,
+         true,
+         config,
+         {beside, beside, "", besideQueue, "", ""}},
+        {"installed, first run: the demo tune",
+         false,
+         false,
+         false,
+         config,
+         {own, own, config, queue, state, demo}},
+        {"installed, the user's INI",
+         false,
+         false,
+         true,
+         config,
+         {own, own, config, queue, state, ""}},
+        {"installed, administrator's defaults",
+         false,
+         true,
+         false,
+         config,
+         {beside, own, config, queue, state, ""}},
+        {"installed, both: the user's wins",
+         false,
+         true,
+         true,
+         config,
+         {own, own, config, queue, state, ""}},
+        {"installed, no home folder known",
+         false,
+         true,
+         false,
+         "",
+         {beside, beside, "", besideQueue, "", ""}},
     };
     for (const Case& c : cases) {
-        TIniFacts facts{exe, c.Writable, c.Beside, c.Folder, c.ConfigExists};
+        TIniFacts facts{exe, c.Writable, c.Beside, c.Folder, c.ConfigExists, state, demo};
         TIniPlace got = ChooseIniPlace(facts);
         EXPECT_EQ(got.ReadFrom, c.Want.ReadFrom) << c.What;
         EXPECT_EQ(got.WriteTo, c.Want.WriteTo) << c.What;
         EXPECT_EQ(got.MakeFolder, c.Want.MakeFolder) << c.What;
+        EXPECT_EQ(got.QueueFile, c.Want.QueueFile) << c.What;
+        EXPECT_EQ(got.QueueFolder, c.Want.QueueFolder) << c.What;
+        EXPECT_EQ(got.FirstRunMusic, c.Want.FirstRunMusic) << c.What;
+    }
+    // An installed copy without a demo tune, or without a state folder, starts as before
+    // and keeps no queue.
+    const TIniPlace bare = ChooseIniPlace({exe, false, false, config, false, "", ""});
+    EXPECT_EQ(bare.FirstRunMusic, "");
+    EXPECT_EQ(bare.QueueFile, "");
+}
+
+TEST(IniPlace, TheQueueOfAPortableCopyIsNamedAfterItsIni) {
+    EXPECT_EQ(QueuePathBeside("/x/veltra.ini"), "/x/veltra-queue.m3u8");
+    EXPECT_EQ(QueuePathBeside("/x/My Player.ini"), "/x/My Player-queue.m3u8");
+    EXPECT_EQ(InstalledDemoTune("/usr/local/bin/veltra"), "/usr/local/share/veltra/veltra-demo.xm");
+    EXPECT_EQ(InstalledDemoTune("/bin/veltra"), "/share/veltra/veltra-demo.xm");
+}
+
+TEST(IniPlace, StateHomeFollowsXdgStateHomeElseHome) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/st", "/home/u", "/st"},
+        {nullptr, "/home/u", "/home/u/.local/state"},
+        {"", "/home/u", "/home/u/.local/state"},
+        {"rel", "/home/u", "/home/u/.local/state"},
+    };
+    for (const auto& [xdgValue, homeValue, want] : cases) {
+        ScopedEnv xdg("XDG_STATE_HOME", xdgValue);
+        ScopedEnv home("HOME", homeValue);
+        EXPECT_EQ(StateHome(), want) << (xdgValue ? xdgValue : "(unset)");
     }
 }
 
@@ -94,6 +168,8 @@ TEST(IniPlace, AWritableFolderMakesACopyPortable) {
     EXPECT_EQ(place.ReadFrom, dir.File("player.ini"));
     EXPECT_EQ(place.WriteTo, dir.File("player.ini"));
     EXPECT_EQ(place.MakeFolder, "");
+    EXPECT_EQ(place.QueueFile, dir.File("player-queue.m3u8"));
+    EXPECT_EQ(place.FirstRunMusic, "") << "a portable copy starts as it always did";
 }
 
 // Whether the rule sends the settings of exe to the config folder, reading them from

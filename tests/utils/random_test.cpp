@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 TEST(Random, StaysInItsRangeAndCoversIt) {
     Randomize(12345);
@@ -27,4 +28,30 @@ TEST(Random, TheSameSeedGivesTheSameSequence) {
     for (int& v : a) v = Random(1000000);
     Randomize(99);
     for (int v : a) EXPECT_EQ(Random(1000000), v);
+}
+
+// One case, since a fixed seed stays fixed for the rest of the process.
+TEST(Random, ReseedsFollowTheCounterUntilASeedIsFixed) {
+    ReseedFromCounter();
+    const int first = Random(1 << 30);
+    ReseedFromCounter();
+    EXPECT_NE(Random(1 << 30), first) << "the counter moved on between the two reseeds";
+
+    auto drawWithReseeds = [] {
+        std::vector<int> drawn;
+        for (int i = 0; i < 6; ++i) {
+            ReseedFromCounter();
+            drawn.push_back(Random(1 << 30));
+        }
+        return drawn;
+    };
+    FixSeed(7);
+    const std::vector<int> once = drawWithReseeds();
+    FixSeed(7);
+    EXPECT_EQ(drawWithReseeds(), once);
+    // The reseeds leave the sequence alone: it is the seed's own sequence.
+    Randomize(7);
+    for (int value : once) EXPECT_EQ(Random(1 << 30), value);
+    FixSeed(8);
+    EXPECT_NE(drawWithReseeds(), once);
 }

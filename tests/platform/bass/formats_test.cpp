@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bass/tags.h"
 #include "tests/platform/bass/bass_test_support.h"
 
 namespace {
@@ -40,12 +42,39 @@ INSTANTIATE_TEST_SUITE_P(
     EveryFormat, Formats,
     ::testing::Values(FormatCase{"tone.wav", false}, FormatCase{"tone.aif", false},
                       FormatCase{"tone.ogg", false}, FormatCase{"tone.mp3", false},
+                      FormatCase{"tone.flac", false}, FormatCase{"tone.opus", false},
                       FormatCase{"beat.mod", true}, FormatCase{"beat.xm", true},
                       FormatCase{"beat.s3m", true}),
     [](const auto& info) {
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
     });
+
+TEST_F(NoSound, TheBytesChooseTheLoaderNotTheName) {
+    struct Case {
+        const char* made;   // written as this
+        const char* named;  // and then named so
+        bool isModule;
+    };
+    const Case cases[] = {
+        {"a.mp3", "a.ogg", false},  {"b.mp3", "b.wav", false}, {"c.wav", "c.mp3", false},
+        {"d.flac", "d.m4a", false}, {"e.xm", "e.mp3", true},   {"f.opus", "f.xm", false},
+    };
+    for (const Case& c : cases) {
+        const std::string made = c.isModule ? Module(c.made) : Tone(c.made, 2.0);
+        const std::string named = dir.File(c.named);
+        ASSERT_EQ(std::rename(made.c_str(), named.c_str()), 0);
+        DWORD stream = BASS_StreamCreateFile(0, named.c_str(), 0, 0, BASS_STREAM_PRESCAN);
+        DWORD music = BASS_MusicLoad(0, named.c_str(), 0, 0, 0x28400, 0);
+        EXPECT_EQ(stream != 0, !c.isModule) << c.made << " named " << c.named;
+        EXPECT_EQ(music != 0, c.isModule) << c.made << " named " << c.named;
+        if (stream != 0) {
+            EXPECT_NEAR(LengthSeconds(stream), 2.0, 0.03) << c.made;
+        }
+        BASS_StreamFree(stream);
+        BASS_MusicFree(music);
+    }
+}
 
 TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
     struct Case {
@@ -66,6 +95,34 @@ TEST_F(NoSound, MonoAndOtherRatesCountBytesAtTheirOwnFormat) {
         EXPECT_NEAR(Seconds(handle), 1.0, 0.001) << c.rate;
         EXPECT_TRUE(BASS_StreamFree(handle));
     }
+}
+
+TEST_F(NoSound, ChannelInfoTellsTheOwnRateAndKind) {
+    const struct {
+        std::string Path;
+        DWORD Rate;
+        DWORD Channels;
+        DWORD Type;
+    } cases[] = {
+        {Tone("mono.wav", 1.0, 440, 22050, 1), 22050, 1, BASS_CTYPE_STREAM},
+        {Tone("stereo.ogg", 1.0, 440, 48000, 2), 48000, 2, BASS_CTYPE_STREAM},
+        {Module("beat.xm"), 44100, 2, BASS_CTYPE_MUSIC_MOD},
+    };
+    for (const auto& c : cases) {
+        const DWORD handle = Load(c.Path);
+        ASSERT_NE(handle, 0u) << c.Path;
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(handle, &info)) << c.Path;
+        EXPECT_EQ(info.freq, c.Rate) << c.Path;
+        EXPECT_EQ(info.chans, c.Channels) << c.Path;
+        EXPECT_EQ(info.ctype, c.Type) << c.Path;
+        EXPECT_FALSE(BASS_ChannelGetInfo(handle, nullptr));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
+    }
+    BASS_CHANNELINFO untouched{7, 7, 7, 7};
+    EXPECT_FALSE(BASS_ChannelGetInfo(0, &untouched));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(untouched.freq, 7u);
 }
 
 TEST_F(NoSound, StreamFromMemoryAndFromAnOffsetWindow) {
@@ -130,7 +187,7 @@ TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
         const char* module;
     };
     const Case cases[] = {
-        {text, "not an MPEG audio stream", "not a module"},
+        {text, "not a recognised audio format", "not a recognised audio format"},
         {empty, "an empty file", "an empty file"},
         {folder, "a folder, not a file", "a folder, not a file"},
         {fifo, "not a regular file", "not a regular file"},
@@ -147,11 +204,12 @@ TEST_F(NoSound, EachLoaderSaysWhyItRefusedAFile) {
         EXPECT_EQ(music == 0, c.module != nullptr) << c.path;
         EXPECT_EQ(std::string(BassErrorReason()), c.module ? c.module : "") << c.path;
     }
-    // A WAVE whose header is broken is explained by the sound-file library, not by
-    // the MPEG decoder that was tried after it.
+    // A WAVE whose header is broken is explained as a damaged WAVE file, by both loaders.
     EXPECT_EQ(BASS_StreamCreateFile(0, badWave.c_str(), 0, 0, 0), 0u);
-    EXPECT_STRNE(BassErrorReason(), "");
-    EXPECT_STRNE(BassErrorReason(), "not an MPEG audio stream");
+    const std::string streamReason = BassErrorReason();
+    EXPECT_EQ(streamReason.rfind("a damaged WAVE file", 0), 0u) << streamReason;
+    EXPECT_EQ(BASS_MusicLoad(0, badWave.c_str(), 0, 0, 0x28400, 0), 0u);
+    EXPECT_EQ(BassErrorReason(), streamReason);
 }
 
 // Whatever opens must also play and end without trouble.
@@ -226,6 +284,57 @@ TEST_F(NoSound, AStreamWhoseFileIsRemovedPlaysOnToItsEnd) {
     BassNoSoundAdvance(2.0);
     EXPECT_EQ(BASS_ChannelIsActive(handle), BASS_ACTIVE_STOPPED);
     EXPECT_NEAR(Seconds(handle), LengthSeconds(handle), FrameSeconds);
+}
+
+// What fd 2 receives while the scope lasts.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::string& path)
+        : saved_(dup(2)), file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
+        dup2(file_, 2);
+    }
+    ~StandardErrorCapture() { Stop(); }
+    void Stop() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+        close(file_);
+        saved_ = -1;
+    }
+
+private:
+    int saved_;
+    int file_;
+};
+
+TEST_F(NoSound, TheDecodingLibrariesWriteNothingOfTheirOwnOnStandardError) {
+    // Damage that libmpg123, libsndfile and FFmpeg each like to tell the terminal about.
+    const std::string mp3 = dir.Read(std::filesystem::path(Tone("tone.mp3", 2.0)).filename());
+    std::string frame = "TIT2";
+    frame += std::string("\0\0\x13\x88\0\0\0abc", 11) + std::string(82, '\0');
+    const std::string tooLongFrame =
+        std::string("ID3\x03\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame + mp3;
+    const std::string m4a = dir.File("tone.m4a");
+    ASSERT_TRUE(fixtures::WriteEncodedTone(m4a, 1.0, 440.0, {"-c:a", "aac"}));
+    const std::string m4aBytes = dir.Read("tone.m4a");
+    const std::vector<std::string> damaged = {
+        dir.Write("whoa.mp3", tooLongFrame),
+        dir.Write("gap.mp3", mp3.substr(0, mp3.size() / 2) + std::string(3, '\0') +
+                                 mp3.substr(mp3.size() / 2 + 400)),
+        dir.Write("cut.m4a", m4aBytes.substr(0, m4aBytes.size() / 2)),
+        dir.Write("holes.m4a", m4aBytes.substr(0, m4aBytes.size() / 3) + std::string(2000, '\xff') +
+                                   m4aBytes.substr(m4aBytes.size() / 3)),
+        dir.Write("bad.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0garbage", 27)),
+    };
+    const std::string captured = dir.File("stderr.txt");
+    StandardErrorCapture capture(captured);
+    for (const std::string& path : damaged) {
+        bass::ReadTrackTags(path);
+        DWORD handle = Load(path);
+        if (handle != 0) PlayAWhileAndFree(handle);
+    }
+    capture.Stop();
+    EXPECT_EQ(dir.Read("stderr.txt"), "");
 }
 
 }  // namespace

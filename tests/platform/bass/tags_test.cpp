@@ -147,6 +147,13 @@ TEST_F(Tags, Id3v2FramesOfEveryEncodingComeOutAsUtf8) {
          {"TPE1", 0, Of("M\xf6tley")},
          "Caf\xc3\xa9",
          "M\xc3\xb6tley"},
+        // What taggers wrote as "Latin-1" is in practice Windows-1252.
+        {"Latin-1 that is Windows-1252",
+         4,
+         {"TIT2", 0, Of("\x80 5 \x93q\x94")},
+         {"TPE1", 0, Of("A")},
+         "\xe2\x82\xac 5 \xe2\x80\x9cq\xe2\x80\x9d",
+         "A"},
         {"UTF-16 little-endian with BOM",
          3,
          {"TIT2", 1, bomLe},
@@ -184,11 +191,11 @@ TEST_F(Tags, Id3v2WinsOverId3v1AndAMissingFieldComesFromId3v1) {
     EXPECT_EQ(tags.Artist, "Artist of v1");
 }
 
-TEST_F(Tags, LibsndfileStreamsGiveTheirStoredStrings) {
+TEST_F(Tags, StringsStoredByLibsndfileAreRead) {
     struct Case {
         const char* Name;
         fixtures::Tags Stored;
-        bass::TrackTags Want;
+        fixtures::Tags Want;
     };
     const Case cases[] = {
         // Vorbis comments are UTF-8 by definition.
@@ -227,4 +234,105 @@ TEST_F(Tags, FilesWithoutTagsAndThingsThatAreNoFilesNameNothing) {
         EXPECT_EQ(tags.Title, "") << path;
         EXPECT_EQ(tags.Artist, "") << path;
     }
+}
+
+namespace {
+
+// A PNG of two by two pixels, as a cover.
+std::string SmallPng() {
+    const unsigned char png[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd,
+        0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+        0x0f, 0x06, 0x0c, 0x10, 0x00, 0x00, 0x3e, 0xcf, 0x05, 0xfb, 0xdb, 0x7a, 0x86, 0xed, 0x00,
+        0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+const std::string SongTitle = "Caf\xc3\xa9 \xe2\x99\xab";  // "Café ♫"
+
+// ffmpeg's options that store the tags (and, with cover, the picture as the front cover;
+// Matroska keeps it as an attachment).
+std::vector<std::string> Tagging(const std::string& codec, const std::string& cover, bool attach) {
+    std::vector<std::string> options;
+    if (!cover.empty() && attach) {
+        options = {"-attach", cover, "-metadata:s:t", "mimetype=image/png"};
+    } else if (!cover.empty()) {
+        options = {"-i",   cover,  "-map",           "0:a",         "-map", "1",
+                   "-c:v", "copy", "-disposition:v", "attached_pic"};
+    }
+    options.push_back("-c:a");
+    options.push_back(codec);
+    const std::pair<const char*, std::string> fields[] = {{"title", SongTitle},
+                                                          {"artist", "Someone"},
+                                                          {"album", "An Album"},
+                                                          {"album_artist", "Various"},
+                                                          {"track", "7/12"}};
+    for (const auto& [key, value] : fields) {
+        options.push_back("-metadata");
+        options.push_back(std::string(key) + "=" + value);
+    }
+    return options;
+}
+
+}  // namespace
+
+TEST_F(Tags, EveryStreamFormatGivesItsTagsAndItsCover) {
+    const std::string cover = Dir.File("cover.png");
+    WriteFile(cover, Of(SmallPng()));
+    struct Case {
+        const char* Name;
+        const char* Codec;
+        bool HasCover;
+    };
+    // ffmpeg stores pictures as covers in these containers (in Matroska as an attachment),
+    // but not in ASF, Ogg or WavPack.
+    const Case cases[] = {
+        {"tagged.mp3", "libmp3lame", true}, {"tagged.flac", "flac", true},
+        {"tagged.m4a", "aac", true},        {"tagged.wma", "wmav2", false},
+        {"tagged.ogg", "libvorbis", false}, {"tagged.opus", "libopus", false},
+        {"tagged.wv", "wavpack", false},    {"tagged.mka", "flac", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Dir.File(c.Name);
+        const bool matroska = std::string(c.Name).ends_with(".mka");
+        ASSERT_TRUE(fixtures::WriteEncodedTone(path, 0.5, 440.0,
+                                               Tagging(c.Codec, c.HasCover ? cover : "", matroska)))
+            << c.Name;
+        const bass::TrackTags tags = bass::ReadTrackTags(path);
+        EXPECT_EQ(tags.Title, SongTitle) << c.Name;
+        EXPECT_EQ(tags.Artist, "Someone") << c.Name;
+        EXPECT_EQ(tags.Album, "An Album") << c.Name;
+        EXPECT_EQ(tags.AlbumArtist, "Various") << c.Name;
+        EXPECT_EQ(tags.TrackNumber, 7u) << c.Name;
+        EXPECT_EQ(tags.CoverData, c.HasCover ? SmallPng() : "") << c.Name;
+        EXPECT_EQ(tags.CoverMime, c.HasCover ? "image/png" : "") << c.Name;
+    }
+}
+
+TEST_F(Tags, AnOpusFileGivesThePictureItsEncoderWasGiven) {
+    const std::string cover = Dir.File("cover.png");
+    WriteFile(cover, Of(SmallPng()));
+    const std::string wave = Dir.File("source.wav");
+    ASSERT_TRUE(fixtures::WriteTone(wave, 0.5, 440.0));
+    const std::string path = Dir.File("pictured.opus");
+    ASSERT_TRUE(fixtures::RunProgram({"opusenc", "--quiet", "--title", SongTitle, "--album",
+                                      "An Album", "--picture", cover, wave, path}));
+    const bass::TrackTags tags = bass::ReadTrackTags(path);
+    EXPECT_EQ(tags.Title, SongTitle);
+    EXPECT_EQ(tags.Album, "An Album");
+    EXPECT_EQ(tags.CoverData, SmallPng());
+    EXPECT_EQ(tags.CoverMime, "image/png");
+}
+
+TEST(PictureMime, TheBytesNameThePicture) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xFF\xD8\xFF\xE0 JFIF", "image/jpeg"},
+        {SmallPng(), "image/png"},
+        {"GIF89a....", "image/gif"},
+        {std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "image/webp"},
+        {"<svg xmlns=...>", ""},
+        {"", ""},
+    };
+    for (const auto& [bytes, mime] : cases) EXPECT_EQ(bass::PictureMime(bytes), mime) << bytes;
 }

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* Player = "org.mpris.MediaPlayer2.Player";
+constexpr const char* TrackList = "org.mpris.MediaPlayer2.TrackList";
+constexpr const char* Properties = "org.freedesktop.DBus.Properties";
 
 // The desktop's side: a connection of its own, and the signals it has heard.
 class Desktop : public ::testing::Test {
@@ -129,8 +131,8 @@ bus::PlayerState Playing() {
     state.Track = 7;
     state.Length = 30'000'000;
     state.Position = 1'000'000;
-    state.Title = "Song";
-    state.Artist = "Someone";
+    state.Description.Title = "Song";
+    state.Description.Artist = "Someone";
     state.FilePath = "/music/a song.ogg";
     state.Volume = 0.75;
     state.CanPlay = state.CanPause = state.CanSeek = true;
@@ -160,8 +162,8 @@ TEST_F(Desktop, WithoutATrackTheMetadataNamesNoTrackAndBrokenTextIsMadeValid) {
     EXPECT_EQ(GetText(Player, "Metadata"),
               "{'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/TrackList/NoTrack'>}");
     bus::PlayerState state = Playing();
-    state.Title = "Caf\xe9";
-    state.Artist = "";
+    state.Description.Title = "Caf\xe9";
+    state.Description.Artist = "";
     Publish(state);
     const std::string metadata = GetText(Player, "Metadata");
     EXPECT_NE(metadata.find("'xesam:title': <'Caf\xef\xbf\xbd'>"), std::string::npos) << metadata;
@@ -184,7 +186,7 @@ TEST_F(Desktop, OnlyWhatChangedIsAnnouncedAndPositionNever) {
               "<'Paused'>, 'Volume': <0.5>}, @as [])");
     Signals.clear();
     state.Track = 8;
-    state.Title = "Next song";
+    state.Description.Title = "Next song";
     Publish(state);
     ASSERT_EQ(Signals.size(), 1u);
     EXPECT_NE(Signals[0].find("'Metadata'"), std::string::npos);
@@ -310,4 +312,148 @@ TEST_F(Desktop, AVolumeWriteIsClampedAndQueued) {
          g_variant_new("(ssv)", Player, "Rate", g_variant_new_double(2.0)));
     EXPECT_FALSE(LastError.empty());
     EXPECT_TRUE(DrainRequests().empty());
+}
+
+namespace {
+
+std::string Print(GVariant* value) {
+    gchar* text = g_variant_print(value, false);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+GVariant* TrackIds(const std::vector<std::string>& paths) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("ao"));
+    for (const std::string& path : paths) g_variant_builder_add(&builder, "o", path.c_str());
+    return g_variant_builder_end(&builder);
+}
+
+std::string Id(uint32_t id) { return "/org/mpris/MediaPlayer2/veltra/track/" + std::to_string(id); }
+
+// Tracks the list does not play now are described by their file's name.
+bus::TrackDescription DescribeByName(const std::string& path) {
+    bus::TrackDescription description;
+    description.Title = "told of " + path.substr(path.rfind('/') + 1);
+    description.TrackNumber = 2;
+    return description;
+}
+
+}  // namespace
+
+TEST_F(Desktop, TheAlbumItsArtistTheTrackNumberAndTheCoverAreInTheMetadata) {
+    bus::PlayerState state = Playing();
+    state.Description.Album = "An Album";
+    state.Description.AlbumArtist = "A Band";
+    state.Description.TrackNumber = 3;
+    state.Description.ArtPath = "/cache/veltra/covers/ab 12.jpg";
+    Publish(state);
+    EXPECT_EQ(GetText(Player, "Metadata"),
+              "{'mpris:trackid': <objectpath '/org/mpris/MediaPlayer2/veltra/track/7'>, "
+              "'mpris:length': <int64 30000000>, 'xesam:title': <'Song'>, "
+              "'xesam:artist': <['Someone']>, 'xesam:album': <'An Album'>, "
+              "'xesam:albumArtist': <['A Band']>, 'xesam:trackNumber': <3>, "
+              "'mpris:artUrl': <'file:///cache/veltra/covers/ab%2012.jpg'>, "
+              "'xesam:url': <'file:///music/a%20song.ogg'>}");
+    Signals.clear();
+    state.Description.ArtPath.clear();
+    Publish(state);
+    ASSERT_EQ(Signals.size(), 1u);
+    EXPECT_NE(Signals[0].find("'Metadata'"), std::string::npos);
+    EXPECT_EQ(Signals[0].find("artUrl"), std::string::npos) << Signals[0];
+}
+
+TEST_F(Desktop, ShuffleAndLoopStatusAreShownWrittenAndAnnounced) {
+    bus::PlayerState state = Playing();
+    Publish(state);
+    EXPECT_EQ(GetText(Player, "Shuffle"), "false");
+    EXPECT_EQ(GetText(Player, "LoopStatus"), "'None'");
+    const struct {
+        const char* Name;
+        GVariant* Value;
+        int64_t Queued;
+    } writes[] = {
+        {"Shuffle", g_variant_new_boolean(true), 1},
+        {"Shuffle", g_variant_new_boolean(false), 0},
+        {"LoopStatus", g_variant_new_string("Track"), 1},
+        {"LoopStatus", g_variant_new_string("Playlist"), 2},
+        {"LoopStatus", g_variant_new_string("None"), 0},
+    };
+    for (const auto& write : writes) {
+        Call(Properties, "Set", g_variant_new("(ssv)", Player, write.Name, write.Value));
+        const std::vector<bus::Request> requests = DrainRequests();
+        ASSERT_EQ(requests.size(), 1u) << write.Name;
+        EXPECT_EQ(requests[0].Interface, Player);
+        EXPECT_EQ(requests[0].Method, write.Name);
+        EXPECT_EQ(requests[0].Number, write.Queued) << write.Name;
+    }
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("Forever")));
+    EXPECT_NE(LastError.find("None, Track or Playlist"), std::string::npos) << LastError;
+    EXPECT_TRUE(DrainRequests().empty());
+
+    Signals.clear();
+    state.Shuffle = true;
+    state.Loop = bus::LoopStatus::Playlist;
+    Publish(state);
+    ASSERT_EQ(Signals.size(), 1u);
+    EXPECT_EQ(Signals[0],
+              "PropertiesChanged ('org.mpris.MediaPlayer2.Player', {'Shuffle': <true>, "
+              "'LoopStatus': <'Playlist'>}, @as [])");
+    EXPECT_EQ(GetText(Player, "LoopStatus"), "'Playlist'");
+}
+
+TEST_F(Desktop, TheTrackListListsDescribesAndJumps) {
+    EXPECT_EQ(GetText("org.mpris.MediaPlayer2", "HasTrackList"), "true");
+    EXPECT_EQ(GetText(TrackList, "CanEditTracks"), "false");
+    bus::SetTrackDescriber(DescribeByName);
+    bus::PlayerState state = Playing();
+    state.Track = 21;
+    Publish(state);
+    Signals.clear();
+    const std::vector<bus::TrackListEntry> tracks = {
+        {20, "/music/one.ogg"}, {21, "/music/a song.ogg"}, {22, "/music/three.ogg"}};
+    bus::PublishTrackList(tracks, 21);
+    Settle();
+    ASSERT_EQ(Signals.size(), 2u);
+    EXPECT_EQ(Signals[0], "TrackListReplaced ([objectpath '" + Id(20) + "', '" + Id(21) + "', '" +
+                              Id(22) + "'], objectpath '" + Id(21) + "')");
+    EXPECT_EQ(Signals[1],
+              "PropertiesChanged ('org.mpris.MediaPlayer2.TrackList', @a{sv} {}, ['Tracks'])");
+    EXPECT_EQ(GetText(TrackList, "Tracks"),
+              "['" + Id(20) + "', '" + Id(21) + "', '" + Id(22) + "']");
+
+    // The same ids again are no news.
+    Signals.clear();
+    bus::PublishTrackList(tracks, 22);
+    Settle();
+    EXPECT_TRUE(Signals.empty());
+
+    // The current one as the state says, the others by the describer; an id not in the
+    // list is left out.
+    Call(TrackList, "GetTracksMetadata", g_variant_new("(@ao)", TrackIds({Id(22), Id(9), Id(21)})));
+    ASSERT_NE(Reply, nullptr) << LastError;
+    EXPECT_EQ(Print(Reply),
+              "([{'mpris:trackid': <objectpath '" + Id(22) +
+                  "'>, 'xesam:title': <'told of three.ogg'>, 'xesam:trackNumber': <2>, "
+                  "'xesam:url': <'file:///music/three.ogg'>}, {'mpris:trackid': <objectpath '" +
+                  Id(21) +
+                  "'>, 'mpris:length': <int64 30000000>, 'xesam:title': <'Song'>, "
+                  "'xesam:artist': <['Someone']>, 'xesam:url': <'file:///music/a%20song.ogg'>}],)");
+
+    Call(TrackList, "GoTo", g_variant_new("(o)", Id(22).c_str()));
+    Call(TrackList, "GoTo", g_variant_new("(o)", Id(23).c_str()));  // not in the list
+    Call(TrackList, "GoTo", g_variant_new("(o)", "/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    Call(TrackList, "RemoveTrack", g_variant_new("(o)", Id(20).c_str()));
+    const std::vector<bus::Request> requests = DrainRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Interface, TrackList);
+    EXPECT_EQ(requests[0].Method, "GoTo");
+    EXPECT_EQ(requests[0].Number, 22);
+    EXPECT_EQ(GetText(TrackList, "Tracks"),
+              "['" + Id(20) + "', '" + Id(21) + "', '" + Id(22) + "']")
+        << "the list cannot be edited";
+    bus::PublishTrackList({}, 0);
+    bus::SetTrackDescriber(nullptr);
 }

@@ -444,3 +444,31 @@ TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
     EXPECT_EQ(Entries(linked.File("real")), std::vector<std::string>{"t.ini"});
     EXPECT_EQ(Entries(linked.Path), (std::vector<std::string>{".a.ini.Qwe123", "a.ini", "real"}));
 }
+
+TEST(Profile, AWholeFileIsReadOnlyFromARegularFile) {
+    TempDir dir;
+    EXPECT_EQ(profile::ReadFile(dir.Write("a.m3u8", "#EXTM3U\n/a.wav\n")), "#EXTM3U\n/a.wav\n");
+    EXPECT_EQ(profile::ReadFile(dir.Write("empty", "")), "");
+    EXPECT_EQ(profile::ReadFile(dir.File("missing")), std::nullopt);
+    EXPECT_EQ(profile::ReadFile(dir.Path), std::nullopt);
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(profile::ReadFile(dir.File("fifo")), std::nullopt) << "never waited on";
+}
+
+TEST(Profile, AWholeFileIsReplacedKeepingItsMode) {
+    TempDir dir;
+    const std::string file = dir.Write("queue.m3u8", "old");
+    chmod(file.c_str(), 0600);
+    ASSERT_TRUE(profile::WriteFile(file, "new text\n"));
+    EXPECT_EQ(dir.Read("queue.m3u8"), "new text\n");
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(profile::WriteFile(dir.File("no/such/folder/q.m3u8"), "x"));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+}

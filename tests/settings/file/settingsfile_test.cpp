@@ -30,6 +30,7 @@ void ExpectDefaults(const TSettings& s) {
     EXPECT_TRUE(s.RandomColor);
     EXPECT_EQ(s.Trace, 10);
     EXPECT_FALSE(s.Listen);
+    EXPECT_EQ(s.Scale, 0);
 }
 
 class SettingsFile : public ::testing::Test {
@@ -162,6 +163,36 @@ TEST_F(SettingsFile, ListenIsWrittenInItsOwnSectionOnlyOnceTheModeWasUsed) {
         ReadSettings();
         EXPECT_EQ(Settings.Listen, c.ReadAs);
         Settings.Listen = c.ListenAtExit;
+        WriteSettings();
+        EXPECT_EQ(Dir.Read("veltra.ini"), c.After);
+    }
+}
+
+// The display scale is forced only by hand, in the file: a file without it stays without,
+// a scale written there stays, beyond the range it becomes the nearest end of it.
+TEST_F(SettingsFile, TheScaleIsKeptOnlyWhereTheFileHoldsIt) {
+    const std::string desktop = "\n[Desktop]\nScale=";
+    struct Case {
+        const char* Name;
+        std::string Before;  // the file at start-up; empty: none
+        int32_t ReadAs;
+        std::string After;
+    };
+    const Case cases[] = {
+        {"never set", "", 0, DefaultFile},
+        {"forced to 2", DefaultFile + desktop + "2\n", 2, DefaultFile + desktop + "2\n"},
+        {"back to the desktop's", DefaultFile + desktop + "0\n", 0, DefaultFile + desktop + "0\n"},
+        {"beyond the largest", DefaultFile + desktop + "9\n", 4, DefaultFile + desktop + "4\n"},
+        {"below nothing", DefaultFile + desktop + "-3\n", 0, DefaultFile + desktop + "0\n"},
+        {"beside the listening mode", std::string(DefaultFile) + "\n[Desktop]\nListen=1\nScale=3\n",
+         3, std::string(DefaultFile) + "\n[Desktop]\nListen=1\nScale=3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(IniFileName);
+        if (!c.Before.empty()) Dir.Write("veltra.ini", c.Before);
+        ReadSettings();
+        EXPECT_EQ(Settings.Scale, c.ReadAs);
         WriteSettings();
         EXPECT_EQ(Dir.Read("veltra.ini"), c.After);
     }

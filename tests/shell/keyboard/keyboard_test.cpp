@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "audio/opendialog.h"
+#include "overlay/titlemsg.h"
 #include "platform/window/vkeys.h"
+#include "shell/mediacommands.h"
 #include "shell/program.h"
+#include "shell/tracks.h"
 #include "tests/shell/player_world.h"
 #include "tests/shell/xdotool_user.h"
 
@@ -478,4 +481,74 @@ TEST_F(Keyboard, MediaMuteKeyTogglesTheSpeakersAsTheSpeakerButton) {
         KeyboardCommands();
         EXPECT_EQ(SpeakerMuted, expected);
     }
+}
+
+TEST_F(KeyboardOpenFile, CtrlOWithAPlaylistChosenMakesItTheQueue) {
+    const std::string first = WriteWave("first.wav", 2);
+    const std::string second = WriteWave("second.wav", 2);
+    const std::string list = Temp.Write("chosen.m3u", "first.wav\nsecond.wav\n");
+    Settings.AutoPlay = false;
+    Press({VK_CONTROL, VK_O});
+    XdotoolUser user("Open a test file", ChooserKeys(list));
+    KeyboardCommands();
+    EXPECT_TRUE(user.Wait());
+    EXPECT_EQ(Settings.FileName, first) << "the playlist's first track, never the playlist";
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED) << "as Auto Play says";
+    EXPECT_TRUE(HasNextTrack());
+    PlayNextTrack();
+    EXPECT_EQ(Settings.FileName, second);
+}
+
+TEST_F(Keyboard, CtrlSAndCtrlRSetShuffleAndRepeatAndSaySoWhileSAndRStayUnpressed) {
+    SetShuffle(false);
+    SetRepeat(TRepeat::None);
+    LoadConfiguredMusic(WriteWave("playing.wav", 5), true);
+    const bool randomColor = Settings.RandomColor;
+    Press({VK_CONTROL, VK_S});
+    KeyboardCommands();
+    EXPECT_TRUE(ShuffleOn());
+    EXPECT_TRUE(TitleMsg->Showing()) << "the note";
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_PLAYING) << "S did not stop the music";
+    EXPECT_EQ(PressedCount(), 0);
+    for (TRepeat next : {TRepeat::Playlist, TRepeat::Track, TRepeat::None}) {
+        TitleMsg->Hide();
+        Press({VK_CONTROL, VK_R});
+        KeyboardCommands();
+        EXPECT_EQ(RepeatMode(), next);
+        EXPECT_TRUE(TitleMsg->Showing());
+    }
+    EXPECT_EQ(Settings.RandomColor, randomColor) << "R did not run";
+    Press({VK_CONTROL, VK_S});
+    KeyboardCommands();
+    EXPECT_FALSE(ShuffleOn());
+}
+
+TEST_F(Keyboard, IShowsTheTitleOfTheLoadedTrackAgainAndNothingWithoutOne) {
+    Settings.ShowTitle = false;  // the key shows it all the same
+    Press({VK_I});
+    KeyboardCommands();
+    EXPECT_FALSE(TitleMsg->Showing()) << "no track loaded";
+    LoadConfiguredMusic(WriteWave("named.wav", 5), true);
+    Press({VK_I});
+    KeyboardCommands();
+    EXPECT_TRUE(TitleMsg->Showing());
+    ASSERT_EQ(TitleMsg->Lines.size(), 1u);
+    EXPECT_EQ(TitleMsg->Lines[0], "named") << "the file's name without tags";
+    EXPECT_FALSE(Keys[VK_I]);
+}
+
+TEST_F(Keyboard, ListeningFromTheCommandLineIsNotSavedUntilLChoosesIt) {
+    Settings.Listen = false;
+    ListenForThisRun();
+    EXPECT_TRUE(Settings.Listen);
+    EXPECT_FALSE(ListenToSave()) << "the saved choice stays as it was";
+    Press({VK_L});
+    KeyboardCommands();
+    EXPECT_FALSE(Settings.Listen);
+    EXPECT_TRUE(TitleMsg->Showing()) << "L says so";
+    Press({VK_L});
+    KeyboardCommands();
+    EXPECT_TRUE(Settings.Listen);
+    EXPECT_TRUE(ListenToSave()) << "chosen with L: saved";
+    Settings.Listen = false;
 }

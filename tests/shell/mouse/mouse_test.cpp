@@ -4,6 +4,7 @@
 
 #include "audio/speaker.h"
 #include "overlay/volumebar.h"
+#include "platform/window/window.h"
 #include "tests/shell/player_world.h"
 #include "utils/rect.h"
 
@@ -223,6 +224,94 @@ TEST_F(Mouse, SpeakerButtonTogglesTheSystemMute) {
     ClickOn(Panel().SpeakerRect);
     EXPECT_FALSE(SpeakerMuted);
     EXPECT_FALSE(GetSpeakerMute());
+}
+
+// The same panel on a screen of display scale 2, as start-up makes it there: every
+// rectangle twice as large at twice its place, in a 1760 x 1200 window.
+class MouseAtScaleTwo : public Mouse {
+protected:
+    void SetUp() override {
+        Mouse::SetUp();
+        for (const TRect* r : {&Panel().BoundsRect, &Panel().PlayRect, &Panel().PauseRect,
+                               &Panel().StopRect, &Panel().PositionRect, &Panel().SpeakerRect})
+            AtScaleOne.push_back(*r);
+        FreeObjects();
+        window::SetDisplayScale(2);
+        CreateObjects();
+        PanelNavigate->Left = (1760 - PanelNavigate->Width) / 2;
+        PanelNavigate->Top = 1200 - PanelNavigate->Height;
+        PanelNavigate->UpdateLayout();
+        PanelNavigate->VolumeBar->BoundsRect = MakeRect(1000, 600, 1064, 812);
+    }
+    void TearDown() override {
+        Mouse::TearDown();
+        window::SetDisplayScale(1);
+    }
+    static TRect Twice(const TRect& r) {
+        return MakeRect(2 * r.Left, 2 * r.Top, 2 * r.Right, 2 * r.Bottom);
+    }
+    std::vector<TRect> AtScaleOne;
+};
+
+TEST_F(MouseAtScaleTwo, EveryControlLiesAtTwiceItsPlace) {
+    ASSERT_EQ(Panel().Width, 640);
+    ASSERT_EQ(Panel().Height, 128);
+    const TRect* rects[] = {&Panel().BoundsRect, &Panel().PlayRect,     &Panel().PauseRect,
+                            &Panel().StopRect,   &Panel().PositionRect, &Panel().SpeakerRect};
+    for (size_t i = 0; i < std::size(rects); ++i) {
+        const TRect twice = Twice(AtScaleOne[i]);
+        EXPECT_EQ(rects[i]->Left, twice.Left) << i;
+        EXPECT_EQ(rects[i]->Top, twice.Top) << i;
+        EXPECT_EQ(rects[i]->Right, twice.Right) << i;
+        EXPECT_EQ(rects[i]->Bottom, twice.Bottom) << i;
+    }
+    EXPECT_EQ(PanelNavigate->VolumeBar->Width, 64);
+    EXPECT_EQ(PanelNavigate->VolumeBar->Height, 212);
+}
+
+TEST_F(MouseAtScaleTwo, AClickAtTwiceTheCoordinatesOfEachButtonWorks) {
+    LoadConfiguredMusic(WriteWave("long.wav", 200.7), false);
+    EndFrame();
+    auto twiceTheCentre = [](const TRect& r) {
+        Click(2 * CentreX(r), 2 * CentreY(r));
+        EndFrame();
+    };
+    twiceTheCentre(AtScaleOne[1]);  // play
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_PLAYING);
+    twiceTheCentre(AtScaleOne[2]);  // pause
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_PAUSED);
+    // The middle of the position bar: 130 pixels of a 96-dpi screen.
+    Click(2 * (AtScaleOne[4].Left + 65), 2 * CentreY(AtScaleOne[4]));
+    EXPECT_EQ(MusicPosition(), 100);
+    twiceTheCentre(AtScaleOne[3]);  // stop
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
+    SpeakerMuted = false;
+    SetSpeakerMute(false);
+    twiceTheCentre(AtScaleOne[5]);  // the speaker
+    EXPECT_TRUE(SpeakerMuted);
+    EXPECT_TRUE(GetSpeakerMute());
+}
+
+TEST_F(MouseAtScaleTwo, TheVolumeBarCountsAPercentEveryTwoRows) {
+    // The hit area is the bar less its 10-pixel border: (1010, 610)-(1054, 802).
+    struct Case {
+        int X, Y;
+        bool Hits;
+        int32_t Volume;
+    } const cases[] = {
+        {1010, 610, true, 100}, {1010, 611, true, 100}, {1053, 612, true, 99},
+        {1030, 801, true, 5},   {1030, 706, true, 52},  {1009, 700, false, 50},
+        {1030, 609, false, 50}, {1030, 802, false, 50}, {1054, 700, false, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+        Settings.VolumeMusic = 50;
+        SetMusicVolume(50);
+        VolumeDragging = false;
+        MouseLButtonDown(0, Point(c.X, c.Y));
+        EXPECT_EQ(VolumeDragging, c.Hits);
+        EXPECT_EQ(Settings.VolumeMusic, c.Volume);
+    }
 }
 
 }  // namespace

@@ -71,12 +71,83 @@ TEST(CommandLine, ReadsOptionsAndNamesAsGnuProgramsDo) {
     }
 }
 
+TEST(CommandLine, RenderOptionsTakeTheirValuesEitherWay) {
+    const CommandLine line =
+        ParseCommandLine({"--render", "film.mp4", "--size=640x360", "--fps", "30", "--start", "1.5",
+                          "--length=10", "--seed", "7", "--crf", "18", "--force", "a.xm"});
+    EXPECT_EQ(line.Error, "");
+    EXPECT_EQ(line.Render, "film.mp4");
+    EXPECT_EQ(line.Size, "640x360");
+    EXPECT_EQ(line.Fps, "30");
+    EXPECT_EQ(line.Start, "1.5");
+    EXPECT_EQ(line.Length, "10");
+    EXPECT_EQ(line.Seed, "7");
+    EXPECT_EQ(line.Crf, "18");
+    EXPECT_TRUE(line.Force);
+    EXPECT_EQ(line.Names, std::vector<std::string>{"a.xm"});
+    // A value is the next argument whatever it looks like, but never an empty one.
+    EXPECT_EQ(ParseCommandLine({"--start", "-5", "a.xm"}).Start, "-5");
+    EXPECT_EQ(ParseCommandLine({"--rend", "f.mkv"}).Render, "f.mkv");
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Error;
+    } faults[] = {
+        {{"a.xm", "--render"}, "option '--render' requires an argument"},
+        {{"--render=", "a.xm"}, "option '--render' requires an argument"},
+        {{"--render", "", "a.xm"}, "option '--render' requires an argument"},
+        {{"--s", "1"}, "option '--s' is ambiguous"},  // size, start, seed
+        {{"--f"}, "option '--f' is ambiguous"},       // fps, force
+        {{"--force=yes"}, "option '--force' doesn't allow an argument"},
+    };
+    for (const auto& fault : faults)
+        EXPECT_EQ(ParseCommandLine(fault.Arguments).Error, fault.Error);
+}
+
 TEST(CommandLine, UsageNamesEveryOptionAndTheHintPointsToIt) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: veltra [OPTION]... [FILE|FOLDER|URI]...\n", 0), 0u);
-    for (const char* option : {"--help", "--version", "--listen"})
+    for (const char* option :
+         {"--help", "--version", "--listen", "--render FILM", "--size WxH", "--fps N", "--start S",
+          "--length S", "--seed N", "--crf N", "--force"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_NE(usage.find("start in listening mode (the L key)"), std::string::npos);
     EXPECT_EQ(UsageHint(), "Try 'veltra --help' for more information.\n");
     EXPECT_EQ(VersionText().rfind("veltra ", 0), 0u);
+}
+
+TEST(CommandLine, ScaleTakesAWholeNumberFromOneToFourAfterAnEqualsSignOrAsTheNextArgument) {
+    const struct {
+        std::vector<std::string> Arguments;
+        int Scale;
+        std::vector<std::string> Names;
+        std::string Error;
+    } cases[] = {
+        {{}, 0, {}, ""},
+        {{"--scale=2"}, 2, {}, ""},
+        {{"--scale", "3", "a.mp3"}, 3, {"a.mp3"}, ""},
+        {{"a.mp3", "--sc=1"}, 1, {"a.mp3"}, ""},  // shortened
+        {{"--scale=4"}, 4, {}, ""},
+        {{"--scale=0"}, 0, {}, "invalid argument '0' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale=5"}, 0, {}, "invalid argument '5' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale=1.5"},
+         0,
+         {},
+         "invalid argument '1.5' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale="}, 0, {}, "invalid argument '' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale", "big"},
+         0,
+         {},
+         "invalid argument 'big' for '--scale' (a whole number from 1 to 4)"},
+        {{"--scale"}, 0, {}, "option '--scale' requires an argument"},
+        {{"--", "--scale=2"}, 0, {"--scale=2"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (const std::string& a : c.Arguments) label += "[" + a + "]";
+        const CommandLine line = ParseCommandLine(c.Arguments);
+        EXPECT_EQ(line.Scale, c.Scale) << label;
+        EXPECT_EQ(line.Names, c.Names) << label;
+        EXPECT_EQ(line.Error, c.Error) << label;
+    }
+    EXPECT_NE(UsageText().find("--scale=N"), std::string::npos);
 }

@@ -8,13 +8,14 @@
 
 #include "tempdir.h"
 
-TEST(PlayableName, TheThirteenExtensionsInAnyCase) {
+TEST(PlayableName, TheTablesExtensionsInAnyCase) {
     for (const char* name :
-         {"a.mo3", "a.xm", "a.mod", "a.s3m", "a.it", "a.mtm", "a.umx", "a.mp3", "a.mp2", "a.mp1",
-          "a.ogg", "a.wav", "a.aif", "B.MP3", "c.Ogg", "/x.y/z.WaV", "two.dots.it"})
+         {"a.mo3", "a.xm",       "a.mod",       "a.s3m",  "a.it",   "a.mtm", "a.umx",
+          "a.mp3", "a.mp2",      "a.mp1",       "a.ogg",  "a.wav",  "a.aif", "B.MP3",
+          "c.Ogg", "/x.y/z.WaV", "two.dots.it", "a.flac", "a.aiff", "b.M4A", "c.opus"})
         EXPECT_TRUE(IsPlayableName(name)) << name;
-    for (const char* name : {"a.txt", "a.flac", "a.aiff", "mp3", "a.mp3.part", "/x.mp3/readme",
-                             "a.", "", ".mp4", "a.m"})
+    for (const char* name :
+         {"a.txt", "a.jpg", "mp3", "a.mp3.part", "/x.mp3/readme", "a.", "", ".txt", "a.m", "a.m4"})
         EXPECT_FALSE(IsPlayableName(name)) << name;
 }
 
@@ -36,45 +37,53 @@ TEST(NaturalOrder, NumbersByValueLettersWithoutCase) {
     EXPECT_TRUE(NaturalLess("99999999999999999999999.mp3", "100000000000000000000000.mp3"));
 }
 
-TEST(ArgumentPath, UrisDecodedRelativeNamesJoined) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"file:///music/a%20b.mp3", "/music/a b.mp3"},
-        {"file://localhost/music/x.ogg", "/music/x.ogg"},
-        {"FILE:///m/%C3%A9t%C3%A9.xm", "/m/\xC3\xA9t\xC3\xA9.xm"},
-        {"file:///m/100%.mp3", "/m/100%.mp3"},                     // a lone % stays
-        {"file://otherhost/m/x.mp3", "file://otherhost/m/x.mp3"},  // not ours
-        {"file://otherhost/etc/passwd", "file://otherhost/etc/passwd"},
-        {"file:///m/a.xm%00junk", "file:///m/a.xm%00junk"},  // no NUL in a name
-        {"file:///m/%00", "file:///m/%00"},
-        {"file:///m/a%0Ab.xm", "/m/a\nb.xm"},  // a line break is a byte like any
-        {"http://example.com/a.mp3", "http://example.com/a.mp3"},
-        {"/abs/a.mp3", "/abs/a.mp3"},
-        {"rel/a.mp3", "/work/rel/a.mp3"},
-        {"a:b.mp3", "/work/a:b.mp3"},  // a colon alone is no URI
-        {"-", "/work/-"},
-        {"../music/./a.mp3", "/music/a.mp3"},
-    };
-    for (const auto& [argument, path] : cases)
-        EXPECT_EQ(PathFromArgument(argument, "/work"), path) << argument;
-    EXPECT_EQ(PathFromArgument("a.mp3", "/work/"), "/work/a.mp3");
-}
-
-TEST(FolderListing, PlayableFilesInNaturalOrderNotRecursing) {
+TEST(FolderListing, PlayableFilesInNaturalOrderByPathThroughSubfolders) {
     TempDir dir;
     for (const char* name : {"track10.mp3", "track2.OGG", "track1.wav", "notes.txt", "cover.jpg"})
         dir.Write(name, "x");
     std::filesystem::create_directory(dir.File("sub.mp3"));  // a folder with a playable name
     std::filesystem::create_directory(dir.File("sub"));
-    dir.Write("sub/inner.mp3", "x");
+    dir.Write("sub/inner.flac", "x");
+    for (const char* album : {"Album 10", "Album 2", "Album 2 b", ".hidden"}) {
+        std::filesystem::create_directory(dir.File(album));
+        dir.Write(std::string(album) + "/01 first.m4a", "x");
+    }
+    std::filesystem::create_directory(dir.File("Album 2/CD 1"));
+    dir.Write("Album 2/CD 1/1.opus", "x");
     ASSERT_EQ(mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);  // must not be opened
     std::filesystem::create_symlink(dir.File("track1.wav"), dir.File("link.xm"));
+    // Links back up the tree and to a folder already walked are not followed again.
+    std::filesystem::create_directory_symlink(dir.Path, dir.File("sub/loop"));
+    std::filesystem::create_directory_symlink(dir.File("sub"), dir.File("zz again"));
 
     const FolderListing listing = ListFolder(dir.Path);
-    const std::vector<std::string> expected = {dir.File("link.xm"), dir.File("track1.wav"),
-                                               dir.File("track2.OGG"), dir.File("track10.mp3")};
+    const std::vector<std::string> expected = {dir.File("Album 2/01 first.m4a"),
+                                               dir.File("Album 2/CD 1/1.opus"),
+                                               dir.File("Album 2 b/01 first.m4a"),
+                                               dir.File("Album 10/01 first.m4a"),
+                                               dir.File("link.xm"),
+                                               dir.File("sub/inner.flac"),
+                                               dir.File("track1.wav"),
+                                               dir.File("track2.OGG"),
+                                               dir.File("track10.mp3")};
     EXPECT_EQ(listing.Paths, expected);
-    EXPECT_EQ(listing.Found, 4u);
+    EXPECT_EQ(listing.Found, expected.size());
     EXPECT_FALSE(listing.EntriesCut);
+}
+
+TEST(NaturalPathLess, ComparesFolderByFolder) {
+    const std::pair<const char*, const char*> ordered[] = {
+        {"/m/a/x.mp3", "/m/a b/x.mp3"},
+        {"/m/2/z.mp3", "/m/10/a.mp3"},
+        {"/m/a.mp3", "/m/b/a.mp3"},
+        {"/m/A/1.mp3", "/m/b/1.mp3"},
+        {"/m/x", "/m/x/y"},
+    };
+    for (const auto& [first, second] : ordered) {
+        EXPECT_TRUE(NaturalPathLess(first, second)) << first << " < " << second;
+        EXPECT_FALSE(NaturalPathLess(second, first)) << second << " < " << first;
+    }
+    EXPECT_FALSE(NaturalPathLess("/m/a", "/m/a"));
 }
 
 TEST(FolderListing, CutAtTheLimitsKeepingTheFirstByName) {
@@ -89,6 +98,13 @@ TEST(FolderListing, CutAtTheLimitsKeepingTheFirstByName) {
     const FolderListing byEntries = ListFolder(dir.Path, 1000, 10);
     EXPECT_TRUE(byEntries.EntriesCut);
     EXPECT_EQ(byEntries.Paths.size(), 10u);
+
+    // The entries of subfolders count towards the same limit.
+    std::filesystem::create_directory(dir.File("deeper"));
+    for (int i = 0; i < 20; ++i) dir.Write("deeper/d" + std::to_string(i) + ".mp3", "x");
+    const FolderListing tree = ListFolder(dir.Path, 1000, 40);
+    EXPECT_TRUE(tree.EntriesCut);
+    EXPECT_EQ(tree.Paths.size(), 39u) << "30 files, the folder, then 9 files inside it";
 
     EXPECT_TRUE(ListFolder(dir.File("missing")).Paths.empty());
 }
@@ -137,4 +153,59 @@ TEST(ExpandNames, AFolderPastTheLimitIsCutAndSaysSo) {
     EXPECT_EQ(names.Notes[0],
               dir.File("big") + ": only the first " + std::to_string(FolderTrackLimit) +
                   " of its " + std::to_string(FolderTrackLimit + 3) + " playable files are queued");
+}
+
+TEST(ExpandNames, APlaylistGivesItsEntriesFromItsOwnFolderAndSkipsWhatIsNotThere) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("lists/sub"));
+    std::filesystem::create_directory(dir.File("album"));
+    dir.Write("lists/a.mp3", "x");
+    dir.Write("lists/sub/b.ogg", "x");
+    dir.Write("album/1.wav", "x");
+    dir.Write("album/2.wav", "x");
+    dir.Write("elsewhere.xm", "x");
+    dir.Write("lists/more.pls", "[playlist]\nFile2=../elsewhere.xm\nFile1=sub/b.ogg\n");
+    dir.Write("lists/mix.m3u8",
+              "#EXTM3U\n#EXTINF:10,A\na.mp3\nhttp://radio.example/live\ngone.mp3\nmore.pls\n" +
+                  dir.File("album") + "\n");
+    const QueueNames names = ExpandNames({"lists/mix.m3u8", "elsewhere.xm"}, dir.Path);
+    const std::vector<std::string> paths = {dir.File("lists/a.mp3"),  dir.File("lists/sub/b.ogg"),
+                                            dir.File("elsewhere.xm"), dir.File("album/1.wav"),
+                                            dir.File("album/2.wav"),  dir.File("elsewhere.xm")};
+    EXPECT_EQ(names.Paths, paths);
+    EXPECT_TRUE(names.Unusable.empty());
+    const std::string list = dir.File("lists/mix.m3u8");
+    const std::vector<std::string> notes = {
+        "http://radio.example/live: not a file here (in " + list + "), skipped",
+        dir.File("lists/gone.mp3") + ": not there (in " + list + "), skipped"};
+    EXPECT_EQ(names.Notes, notes);
+}
+
+TEST(ExpandNames, APlaylistThatNamesItselfOrALoopOfThemIsReadOnce) {
+    TempDir dir;
+    dir.Write("x.wav", "x");
+    dir.Write("y.wav", "x");
+    dir.Write("self.m3u", "x.wav\nself.m3u\n./SELF.m3u\n");  // another file: missing
+    dir.Write("a.m3u", "x.wav\nb.pls\n");
+    dir.Write("b.pls", "File1=y.wav\nFile2=" + dir.File("a.m3u") + "\n");
+    const QueueNames self = ExpandNames({"self.m3u"}, dir.Path);
+    EXPECT_EQ(self.Paths, std::vector<std::string>{dir.File("x.wav")});
+    ASSERT_EQ(self.Notes.size(), 2u);
+    EXPECT_EQ(self.Notes[0], dir.File("self.m3u") + ": a playlist already read, not read again");
+
+    const QueueNames loop = ExpandNames({"a.m3u"}, dir.Path);
+    EXPECT_EQ(loop.Paths, (std::vector<std::string>{dir.File("x.wav"), dir.File("y.wav")}));
+    EXPECT_EQ(loop.Notes, std::vector<std::string>{dir.File("a.m3u") +
+                                                   ": a playlist already read, not read again"});
+}
+
+TEST(ExpandNames, APlaylistThatCannotBeReadIsUnusable) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.m3u").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder.pls"));  // a folder: listed as one
+    dir.Write("empty.m3u", "");
+    const QueueNames names =
+        ExpandNames({"pipe.m3u", "missing.pls", "folder.pls", "empty.m3u"}, dir.Path);
+    EXPECT_TRUE(names.Paths.empty());
+    EXPECT_EQ(names.Unusable, (std::vector<std::string>{"pipe.m3u", "missing.pls"}));
 }

@@ -3,8 +3,13 @@
 #include "shell/tracks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
@@ -25,6 +30,11 @@ protected:
         Settings = TSettings();
         Settings.EnableSound = true;
         Settings.AutoPlay = true;
+        // The queue lives for the whole run: each test starts from a plain one.
+        SetShuffle(false);
+        SetRepeat(TRepeat::None);
+        QueueFileName.clear();
+        StartupNames.clear();
     }
     void TearDown() override {
         BASS_StreamFree(Channel);
@@ -193,11 +203,236 @@ TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     StartupNames.clear();
 }
 
+namespace {
+
+// The names of the tracks heard, in turn, until the music stops or frames run out.
+std::vector<std::string> HeardUntilStopped(const std::function<void()>& frame,
+                                           const std::function<std::string()>& name, int frames) {
+    std::vector<std::string> heard = {name()};
+    for (int i = 0; i < frames && PlayState != psStopped; ++i) {
+        frame();
+        if (name() != heard.back()) heard.push_back(name());
+    }
+    return heard;
+}
+
+}  // namespace
+
+TEST_F(Tracks, ShuffledEachTrackOfTheQueuePlaysOnceThenTheMusicStops) {
+    std::vector<std::string> tracks;
+    for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"})
+        tracks.push_back(Tone(name, 0.3));
+    SetShuffle(true);
+    ReplaceQueue(tracks);
+    Frame();
+    std::vector<std::string> heard =
+        HeardUntilStopped([this] { Play(0.02); }, [this] { return Name(Settings.FileName); }, 500);
+    EXPECT_EQ(PlayState, psStopped);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}));
+}
+
+TEST_F(Tracks, ARepeatedTrackStartsOverAtItsEndWithoutBeingLoadedAgain) {
+    ReplaceQueue({Tone("a.wav", 0.3), Tone("b.wav", 0.3)});
+    SetRepeat(TRepeat::Track);
+    Frame();
+    const uint32_t channel = Channel;
+    Play(1.0);  // three times its length
+    EXPECT_EQ(Name(Settings.FileName), "a.wav");
+    EXPECT_EQ(Channel, channel);
+    EXPECT_EQ(PlayState, psPlaying);
+    // Page Down still moves on.
+    PlayNextTrack();
+    EXPECT_EQ(Name(Settings.FileName), "b.wav");
+}
+
+TEST_F(Tracks, MusicOfItsOwnRepeatsWhenARepeatIsOnAndStopsAsEverWhenNot) {
+    Settings.FileName = Tone("own.wav", 0.3);
+    LoadMusic(Settings.FileName, true);
+    for (TRepeat repeat : {TRepeat::Track, TRepeat::Playlist}) {
+        SetRepeat(repeat);
+        Frame();
+        Play(1.0);
+        EXPECT_EQ(PlayState, psPlaying) << static_cast<int>(repeat);
+    }
+    SetRepeat(TRepeat::None);
+    Play(0.5);
+    EXPECT_EQ(PlayState, psStopped);
+}
+
+TEST_F(Tracks, ARepeatedQueueGoesFromItsLastTrackToItsFirst) {
+    ReplaceQueue({Tone("a.wav", 0.3), Tone("b.wav", 0.3)});
+    SetRepeat(TRepeat::Playlist);
+    Frame();
+    std::vector<std::string> heard = {Name(Settings.FileName)};
+    for (int i = 0; i < 60; ++i) {
+        Play(0.02);
+        if (Name(Settings.FileName) != heard.back()) heard.push_back(Name(Settings.FileName));
+    }
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
+              (std::vector<std::string>{"a.wav", "b.wav", "a.wav"}));
+    EXPECT_EQ(PlayState, psPlaying);
+}
+
+TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
+    QueueFileName = dir.File("state/veltra/queue.m3u8");
+    const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
+    ReplaceQueue(tracks);
+    PlayNextTrack();
+    // At exit the audio ends before the queue is saved.
+    SettleQueue();
+    BASS_StreamFree(Channel);
+    Channel = 0;
+    SaveQueue(dir.File("state/veltra"));
+    EXPECT_EQ(dir.Read("state/veltra/queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:1\n" + tracks[0] +
+                                                       "\n" + tracks[1] + "\n" + tracks[2] + "\n");
+    struct stat info {};
+    ASSERT_EQ(stat(dir.File("state/veltra").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The next run, started without names.
+    ReplaceQueue({Tone("other.wav", 5)});
+    EXPECT_TRUE(StartQueue(true));
+    Frame();
+    EXPECT_EQ(Settings.FileName, tracks[1]);
+    EXPECT_EQ(PlayState, psPlaying);
+    EXPECT_EQ(TrackQueue().Paths(), tracks);
+    PlayNextTrack();
+    EXPECT_EQ(Settings.FileName, tracks[2]);
+}
+
+TEST_F(Tracks, ASavedTrackThatIsGoneIsSkippedAndTheNextOneTakesItsPlace) {
+    QueueFileName =
+        dir.Write("queue.m3u8", "#EXTM3U\n#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" +
+                                    dir.File("gone.wav") + "\n" + Tone("3.wav", 5) + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(StartQueue(false));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "veltra: " + dir.File("gone.wav") + ": no longer there, skipped\n");
+    EXPECT_EQ(Name(Settings.FileName), "3.wav");
+    EXPECT_EQ(TrackQueue().Size(), 2u);
+    Frame();
+    EXPECT_EQ(PlayState, psStopped) << "loaded as auto-play says";
+}
+
+TEST_F(Tracks, MusicLoadedEarlyForTheSavedTrackPlaysOn) {
+    const std::string second = Tone("2.wav", 5);
+    QueueFileName =
+        dir.Write("queue.m3u8", "#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" + second + "\n");
+    Settings.FileName = second;
+    LoadMusic(second, true);
+    const uint32_t early = Channel;
+    EXPECT_TRUE(StartQueue(true));
+    EXPECT_EQ(Channel, early);
+    EXPECT_TRUE(HasPreviousTrack()) << "and the queue is its queue";
+}
+
+TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
+    QueueFileName = dir.File("queue.m3u8");
+    SaveQueue("");
+    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
+    dir.Write("queue.m3u8", "#EXTM3U\n" + Tone("1.wav", 5) + "\n");
+    Settings.FileName = Tone("own.wav", 5);
+    LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
+    SettleQueue();                       // as the end of the audio does
+    BASS_StreamFree(Channel);
+    Channel = 0;
+    SaveQueue("");
+    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
+    EXPECT_FALSE(StartQueue(true)) << "the remembered File, as before";
+}
+
+TEST_F(Tracks, TracksHaveIdsAndAJumpByIdPlaysThatTrack) {
+    const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
+    ReplaceQueue(tracks);
+    Frame();
+    const std::vector<uint32_t> ids = TrackQueue().Ids();
+    EXPECT_EQ(LoadedTrackId(), ids[0]);
+    EXPECT_TRUE(PlayTrackWithId(ids[2]));
+    Frame();
+    EXPECT_EQ(Settings.FileName, tracks[2]);
+    EXPECT_EQ(LoadedTrackId(), ids[2]);
+    EXPECT_EQ(PlayState, psPlaying);
+    EXPECT_FALSE(PlayTrackWithId(ids[2] + 100));
+    // Music of its own has an id of its own, the same while it stays loaded.
+    Settings.FileName = tracks[0];
+    LoadMusic(Settings.FileName, true);
+    const uint32_t own = LoadedTrackId();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), own), 0);
+    EXPECT_EQ(LoadedTrackId(), own);
+    LoadMusic(Settings.FileName, true);
+    EXPECT_NE(LoadedTrackId(), own) << "every load is a new track";
+    EXPECT_FALSE(PlayTrackWithId(ids[0])) << "the queue was left behind";
+}
+
+namespace {
+
+// The boxes shown, by their text.
+class TracksWithBoxes : public Tracks {
+protected:
+    void SetUp() override {
+        Tracks::SetUp();
+        dialogs::SetMessageBoxHook([this](const std::string& text, const std::string&, unsigned) {
+            Boxes.push_back(text);
+            return dialogs::IDOK;
+        });
+    }
+    void TearDown() override {
+        dialogs::SetMessageBoxHook(nullptr);
+        Tracks::TearDown();
+    }
+    std::vector<std::string> Boxes;
+};
+
+}  // namespace
+
+TEST_F(TracksWithBoxes, OfSeveralFilesThoseThatCannotLoadAreSkippedUnderOneBox) {
+    const std::vector<std::string> names = {
+        dir.Write("a.mp3", "text"), dir.Write("b.flac", "more text"), dir.File("gone.ogg"),
+        dir.Write("c.m4a", ""),     dir.Write("d.wav", "RIFF"),       Tone("good.wav", 2)};
+    ReplaceQueue(names);
+    Frame();
+    EXPECT_EQ(Name(Settings.FileName), "good.wav");
+    EXPECT_EQ(PlayState, psPlaying);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "Can't load 5 files, skipped:\rgone.ogg\ra.mp3\rb.flac\rand 2 more");
+}
+
+TEST_F(TracksWithBoxes, ASingleFileThatCannotLoadGetsTheBoxOpeningAFileGives) {
+    for (const std::string& name : {dir.Write("alone.mp3", "text"), dir.File("missing.mp3")}) {
+        Boxes.clear();
+        ReplaceQueue({name});
+        ASSERT_EQ(Boxes.size(), 1u) << name;
+        EXPECT_EQ(Boxes[0], "Can't load file") << name;
+    }
+}
+
+TEST_F(TracksWithBoxes, MovingOnOverFilesThatCannotLoadShowsOneBox) {
+    Tone("1.wav", 5);
+    dir.Write("2.wav", "no");
+    dir.Write("3.wav", "no");
+    Tone("4.wav", 5);
+    ReplaceQueue({dir.File("1.wav"), dir.File("2.wav"), dir.File("3.wav"), dir.File("4.wav")});
+    Frame();
+    EXPECT_TRUE(Boxes.empty());
+    PlayNextTrack();
+    EXPECT_EQ(Name(Settings.FileName), "4.wav");
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Can't load 2 files, skipped:\r2.wav\r3.wav"}));
+}
+
+TEST(SkippedFilesMessage, CountsAndNamesTheFirstFew) {
+    EXPECT_EQ(SkippedFilesMessage({"/m/a.mp3"}), "Can't load 1 file, skipped:\ra.mp3");
+    EXPECT_EQ(SkippedFilesMessage({"/m/a.mp3", "/m/b c.ogg"}),
+              "Can't load 2 files, skipped:\ra.mp3\rb c.ogg");
+    EXPECT_EQ(SkippedFilesMessage({"/1", "/2", "/3", "/4"}),
+              "Can't load 4 files, skipped:\r1\r2\r3\rand 1 more");
+}
+
 // Last in this file: a close request stays pending for the rest of the process.
-// Each failing file may show "Can't load file"; a signal closes only the box on screen,
-// so a chain of failures ends with the box during which the close was asked for, and
-// the close ends the player without the good track at the queue's end being loaded.
-TEST_F(Tracks, ACloseRequestEndsAChainOfFailingLoads) {
+// A signal during the box that follows a queue's failures closes only that box; the close
+// stays asked for, so nothing more is loaded until the player ends.
+TEST_F(Tracks, ACloseRequestStaysPendingAndNothingLoadsAfterIt) {
     std::vector<std::string> names;
     for (int i = 0; i < 10; ++i) names.push_back(dir.Write(std::to_string(i) + ".xm", "no music"));
     names.push_back(Tone("good.wav", 1));
@@ -207,13 +442,12 @@ TEST_F(Tracks, ACloseRequestEndsAChainOfFailingLoads) {
         return dialogs::IDOK;
     });
     ReplaceQueue(names);
+    EXPECT_EQ(boxes, 1) << "one box for the whole queue";
+    EXPECT_TRUE(window::ClosePending());
+
+    // Asked before the queue is made, nothing is tried at all, and nothing is said.
+    ReplaceQueue({Tone("other.wav", 1), dir.Write("bad.xm", "no music")});
     dialogs::SetMessageBoxHook(nullptr);
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(Channel, 0u);
-    EXPECT_NE(Name(Settings.FileName), "good.wav");
-
-    // Asked before the queue is made, nothing is tried at all.
-    ReplaceQueue({Tone("other.wav", 1)});
-    EXPECT_EQ(Channel, 0u);
-    EXPECT_TRUE(Settings.FileName.empty());
+    EXPECT_NE(Name(Settings.FileName), "other.wav");
 }

@@ -1,0 +1,58 @@
+#include "shell/nowplaying.h"
+
+#include "audio/music.h"
+#include "overlay/titlemsg.h"
+#include "settings/commons.h"
+#include "shell/objects.h"
+#include "shell/tracks.h"
+
+namespace {
+
+TNowPlaying Now;
+
+void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
+    // Before the window's objects exist (and in tests without them) nothing is shown.
+    if (TitleMsg) TitleMsg->Show(lines, standFrames);
+}
+
+}  // namespace
+
+std::string FileTitle(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return bass::TagTextAsUtf8(name);
+}
+
+std::vector<std::string> TitleLines(const bass::TrackTags& tags) {
+    std::vector<std::string> lines = {tags.Title};
+    if (!tags.Artist.empty()) lines.push_back(tags.Artist);
+    if (!tags.Album.empty()) lines.push_back(tags.Album);
+    return lines;
+}
+
+void FollowNowPlaying() {
+    if (Channel != Now.Channel) {
+        Now = TNowPlaying{};
+        Now.Channel = Channel;
+        if (Channel != 0) {
+            Now.FileName = Settings.FileName;
+            Now.Tags = bass::ReadTrackTags(Now.FileName);
+            if (Now.Tags.Title.empty()) Now.Tags.Title = FileTitle(Now.FileName);
+        }
+    }
+    Now.Id = LoadedTrackId();
+    if (Channel == 0 || Now.Started || PlayState != psPlaying) return;
+    Now.Started = true;
+    if (Settings.ShowTitle) ShowLines(TitleLines(Now.Tags), TitleStandFrames);
+}
+
+const TNowPlaying& NowPlaying() { return Now; }
+
+void ShowTrackTitle() {
+    FollowNowPlaying();
+    if (Now.Channel != 0) ShowLines(TitleLines(Now.Tags), TitleStandFrames);
+}
+
+void ShowNote(const std::string& text) { ShowLines({text}, NoteStandFrames); }

@@ -1,0 +1,51 @@
+// play-music: the sound the player makes of a music file, as raw samples for the tests to
+// compare with: the file loaded by the player's own loader (audio/music) on the audio
+// library's "no sound" device at the given rate, played from the start (or from --start)
+// at full volume, written as interleaved stereo 32-bit floats, little-endian:
+//   play-music FILE RATE OUT.f32 [--start S] [--seconds S]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/music.h"
+#include "platform/bass/bass.h"
+#include "settings/commons.h"
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: play-music FILE RATE OUT.f32 [--start S] [--seconds S]\n");
+        return 2;
+    }
+    double start = 0, seconds = -1;
+    for (int i = 4; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--start") == 0) start = std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    }
+    const int rate = std::atoi(argv[2]);
+    if (!BASS_Init(0, static_cast<DWORD>(rate), 0, 0, nullptr)) {
+        std::fprintf(stderr, "play-music: the audio library refused rate %d\n", rate);
+        return 1;
+    }
+    if (!LoadMusicQuietly(argv[1], false)) {
+        std::fprintf(stderr, "play-music: %s cannot be loaded\n", argv[1]);
+        return 1;
+    }
+    if (start > 0) SeekMusic(start);
+    BASS_ChannelPlay(Channel, 0);
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (!out) return 1;
+    const size_t total = seconds >= 0 ? static_cast<size_t>(seconds * rate) : SIZE_MAX;
+    std::vector<float> block(2 * 4096);
+    for (size_t done = 0; done < total && !BassChannelReachedEnd(Channel);) {
+        const size_t count = std::min<size_t>(4096, total - done);
+        const size_t made = BassNoSoundRender(block.data(), count);
+        if (made == 0) break;
+        std::fwrite(block.data(), sizeof(float), 2 * made, out);
+        done += made;
+    }
+    std::fclose(out);
+    BASS_Free();
+    return 0;
+}
