@@ -172,7 +172,12 @@ bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
         return false;
     }
     Queue.Replace(std::move(paths));
-    if (!TakeOverEarlyTrack()) LoadFromCurrent(play, true);
+    // A track that plays already is loaded, as LoadFromCurrent would have: what could not
+    // be used is told now, as it tells it after loading.
+    if (TakeOverEarlyTrack())
+        TellSkipped();
+    else
+        LoadFromCurrent(play, true);
     return true;
 }
 
