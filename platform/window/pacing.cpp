@@ -21,7 +21,6 @@ void SwapPacer::Enable(bool enabled) {
 }
 
 void SwapPacer::Restart() {
-    judged_ = false;
     pacing_ = false;
     swaps_ = 0;
     intervals_.clear();
@@ -32,18 +31,20 @@ void SwapPacer::Swapped(Clock::time_point now, int refreshHz) {
     if (!enabled_) return;
     const Clock::duration period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / (refreshHz > 0 ? refreshHz : UnknownRefreshHz)));
-    if (!judged_) {
+    if (!pacing_) {
+        // Judged again and again while not paced: the first frames of a busy machine may
+        // come slowly, and a driver that does not wait shows itself once they come fast.
         if (++swaps_ > SettlingSwaps)
             intervals_.push_back(std::chrono::duration<double>(now - last_).count());
         last_ = now;
         if (intervals_.size() < JudgedSwaps) return;
         std::sort(intervals_.begin(), intervals_.end());
         const double typical = intervals_[intervals_.size() / 2];
-        judged_ = true;
+        intervals_.clear();
         pacing_ = typical < FasterThanRefresh * std::chrono::duration<double>(period).count();
+        if (!pacing_) return;
         next_ = now;
     }
-    if (!pacing_) return;
     // Each frame is due one period after the one before was due, so the rate is the
     // refresh's whatever each wait's own error (one shown early counts from its swap);
     // after a frame that took longer, the next one is due at once.

@@ -2,9 +2,9 @@
 // The frame loop assumes that the swap waits for the display, as it does with vertical
 // synchronisation on any desktop with a graphics card; Mesa's software renderer, Xvfb
 // and many virtual machines accept the swap interval and still return at once, so the
-// loop would run (and animate) two to three times too fast, at full cost. The first
-// frames' swaps tell which kind of driver this is: only where they come faster than
-// the refresh are the frames paced.
+// loop would run (and animate) two to three times too fast, at full cost. The swaps
+// tell which kind of driver this is (judged over 20 frames at a time until they come
+// faster than the refresh): only then are the frames paced, from then on.
 #pragma once
 
 #include <chrono>
@@ -23,7 +23,7 @@ public:
     // A frame was shown at now, on a display that refreshes refreshHz times a second
     // (0: it does not tell; 60 is taken).
     void Swapped(Clock::time_point now, int refreshHz);
-    // True once the swaps were judged not to wait.
+    // True once the swaps were judged not to wait (for good, until Restart).
     bool Pacing() const { return pacing_; }
     // When the next frame is due: the loop waits for window messages until then.
     Clock::time_point NextFrame() const { return next_; }
@@ -32,7 +32,6 @@ public:
 
 private:
     bool enabled_ = false;
-    bool judged_ = false;
     bool pacing_ = false;
     int swaps_ = 0;
     Clock::time_point last_{};

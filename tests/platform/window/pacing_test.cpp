@@ -103,6 +103,15 @@ TEST(SwapPacer, AFrameLaterThanAPeriodMakesTheNextOneDueAtOnce) {
     EXPECT_NEAR(MillisecondsOf(pacer.NextFrame()), due + 40, 1e-3);
 }
 
+TEST(SwapPacer, SlowFirstFramesOfABusyMachineDoNotHideADriverThatDoesNotWait) {
+    SwapPacer pacer;
+    pacer.Enable(true);
+    const double slow = SwapEvery(pacer, 40.0, 30, 60);
+    EXPECT_FALSE(pacer.Pacing());
+    SwapEvery(pacer, 5.0, 30, 60, slow + 5.0);
+    EXPECT_TRUE(pacer.Pacing()) << "judged again once the swaps came fast";
+}
+
 TEST(SwapPacer, ANewContextIsJudgedAnew) {
     SwapPacer pacer;
     pacer.Enable(true);
