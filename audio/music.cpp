@@ -24,11 +24,7 @@ double Seconds(QWORD bytes) {
 // its path) or bytes in memory. On failure each loader's reason is kept.
 bool OpenMusic(bool memory, const void* what, size_t size, bool autoPlay, std::string& streamReason,
                std::string& moduleReason) {
-    if (Channel != 0) {
-        // One of the two fails, whichever kind the channel is.
-        BASS_StreamFree(Channel);
-        BASS_MusicFree(Channel);
-    }
+    FreeMusic();
     const BOOL mem = memory ? 1 : 0;
     Channel = BASS_StreamCreateFile(mem, what, 0, size, BASS_STREAM_PRESCAN);
     if (Channel == 0) {
@@ -55,6 +51,14 @@ bool LoadMusicFrom(bool memory, const void* what, size_t size, const std::string
 }
 
 }  // namespace
+
+void FreeMusic() {
+    if (Channel == 0) return;
+    // One of the two fails, whichever kind the channel is.
+    BASS_StreamFree(Channel);
+    BASS_MusicFree(Channel);
+    Channel = 0;
+}
 
 std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
                               const std::string& moduleReason) {

@@ -19,6 +19,8 @@ bool LoadMusic(const std::string& path, bool autoPlay);
 // "path: stream reason; module reason", the reason given once when both are the same.
 std::string LoadFailureDetail(const std::string& path, const std::string& streamReason,
                               const std::string& moduleReason);
+// Frees the loaded music, stream or module, and leaves Channel 0.
+void FreeMusic();
 // The same for music held in memory (the bytes are copied), for the fuzzer.
 bool LoadMusicFromMemory(const void* data, size_t size, bool autoPlay);
 // LoadMusic without the message when the file cannot be loaded; failure, when given,

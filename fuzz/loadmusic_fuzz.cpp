@@ -48,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BassNoSoundAdvance(0.05);
         MusicLength();
     }
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
-    Channel = 0;
+    FreeMusic();
     return 0;
 }

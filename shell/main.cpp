@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
     if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
     if (commandLine.Listen) ListenForThisRun();
     QueueFileName = IniPlace.QueueFile;
-    ScaleFromCommandLine = commandLine.Scale;
     // Where the driver's swaps do not wait for the display, the frames come at its refresh.
     window::SetSwapPacing(!commandLine.FreeRun);
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
@@ -106,7 +105,7 @@ int main(int argc, char** argv) {
     // What a write killed before its end left beside the file.
     profile::RemoveStaleTemporaries(IniFileName);
     // The settings are written on every exit; a failed start-up shows in the status.
-    const bool ran = RunProgram();
+    const bool ran = RunProgram(commandLine.Scale);
     SaveSettings();
     EndBusSession();
     return ran ? 0 : 1;

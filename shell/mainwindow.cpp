@@ -20,7 +20,6 @@ uintptr_t RenderContext = 0;
 int32_t DesktopWidth = 0;
 int32_t DesktopHeight = 0;
 int32_t DesktopBits = 0;
-int32_t ScaleFromCommandLine = 0;
 
 namespace {
 
@@ -52,8 +51,8 @@ void CaptureDesktopMode() {
     DesktopBits = mode.Bits;
 }
 
-void CaptureDisplayScale() {
-    int32_t scale = ScaleFromCommandLine;
+void CaptureDisplayScale(int32_t fromCommandLine) {
+    int32_t scale = fromCommandLine;
     if (scale == 0) scale = Settings.Scale;
     window::SetDisplayScale(scale > 0 ? scale : window::DesktopDisplayScale());
 }

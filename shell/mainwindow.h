@@ -9,14 +9,11 @@ extern int32_t DesktopWidth;
 extern int32_t DesktopHeight;
 extern int32_t DesktopBits;
 
-// The display scale --scale asked for; 0: none.
-extern int32_t ScaleFromCommandLine;
-
 // Records the display mode current at start-up; fullscreen always uses it.
 void CaptureDesktopMode();
-// Takes the display scale for the run, before the first window: the command line's,
-// else the one the settings force, else the desktop's.
-void CaptureDisplayScale();
+// Takes the display scale for the run, before the first window: the command line's
+// (--scale; 0 when not given), else the one the settings force, else the desktop's.
+void CaptureDisplayScale(int32_t fromCommandLine);
 bool RegisterWindowClass();
 // True when the window is shown, its context is current, the projection is set
 // and the textures exist. On false the failure was reported and everything made

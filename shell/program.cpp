@@ -169,9 +169,7 @@ void StopAudio() {
     RestoreSpeakerMute();
     BASS_Stop();
     if (SavedVolume != 0.0f) BASS_SetVolume(SavedVolume);
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
-    Channel = 0;
+    FreeMusic();
     BASS_Free();
     AudioStarted = false;
 }
@@ -199,7 +197,7 @@ void SilenceEarlyMusic() { StopAudio(); }
 
 }  // namespace
 
-bool RunProgram() {
+bool RunProgram(int32_t scale) {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox(
             "An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above", "Error",
@@ -209,7 +207,7 @@ bool RunProgram() {
     Fullscreen = false;
     const bool playingEarly = StartMusicEarly();
     CaptureDesktopMode();
-    CaptureDisplayScale();
+    CaptureDisplayScale(scale);
     if (!CreateMainWindow(playingEarly ? SilenceEarlyMusic : nullptr)) return false;
     if (!playingEarly && !StartAudio(-1, WindowHandle, 0)) {
         dialogs::MessageBox("Can't initialize device", "", dialogs::MB_ICONERROR);

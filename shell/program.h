@@ -5,8 +5,9 @@
 
 #include "platform/window/handles.h"
 
-// False when start-up failed (it has shown why); true after a normal run.
-bool RunProgram();
+// False when start-up failed (it has shown why); true after a normal run. scale: the
+// display scale --scale asked for, 0 when none.
+bool RunProgram(int32_t scale);
 void MainLoop();
 // One frame, after the waiting messages were handled: the desktop's requests, the
 // drawing (or the rest while minimised), the frame rate, the play state and the end of

@@ -100,9 +100,7 @@ std::string FilmFrames(const TRenderRequest& request, double musicSeconds, int64
 }
 
 void StopFilmMusic() {
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
-    Channel = 0;
+    FreeMusic();
     BASS_Free();
 }
 

@@ -130,8 +130,7 @@ int main() {
     bench::Row("resident memory gained over the floods (MB)",
                bench::Show((after - before) / 1024.0, 1), "< 5", after - before < 5 * 1024);
     FreeObjects();
-    BASS_StreamFree(Channel);
-    BASS_MusicFree(Channel);
+    FreeMusic();
     BASS_Free();
     DestroyMainWindow();
     fs::remove_all(dir);

@@ -163,7 +163,7 @@ int main() {
     std::printf("\n");
     MeasureBeatLatency(beats);
     FreeObjects();
-    BASS_StreamFree(Channel);
+    FreeMusic();
     BASS_Free();
     DestroyMainWindow();
     fs::remove_all(dir);

@@ -40,9 +40,7 @@ protected:
             });
     }
     void TearDown() override {
-        BASS_StreamFree(Channel);
-        BASS_MusicFree(Channel);
-        Channel = 0;
+        FreeMusic();
         PlayState = psNone;
         BASS_Free();
         dialogs::SetMessageBoxHook(nullptr);
