@@ -28,6 +28,22 @@ constexpr int64_t QuickRequestUsec = 40000;
 constexpr int64_t RelaxedTargetUsec = 500000;
 constexpr int64_t RelaxedRequestUsec = 125000;
 
+pa_sample_spec FloatStereoAt(int rate) {
+    return {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 2};
+}
+
+// The server's defaults but for the length it holds and the size of its requests.
+pa_buffer_attr BufferAttributes(int rate, int64_t targetUsec, int64_t requestUsec) {
+    const pa_sample_spec spec = FloatStereoAt(rate);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetUsec, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(requestUsec, &spec));
+    attr.fragsize = static_cast<uint32_t>(-1);
+    return attr;
+}
+
 // A replacement must reach the server before the sink takes the frames it replaces:
 // the time we allow for the round trip, the change itself and the mixing (which grows
 // with the sound the stream holds), and a little more beyond the frame found free.
@@ -236,13 +252,7 @@ void PulseOutput::SetRelaxed(bool relaxed) {
     if (relaxed_ != relaxed) {
         relaxed_ = relaxed;
         if (StreamReady()) {
-            pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
-            pa_buffer_attr attr;
-            attr.maxlength = static_cast<uint32_t>(-1);
-            attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TargetUsec(), &spec));
-            attr.prebuf = static_cast<uint32_t>(-1);
-            attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(RequestUsec(), &spec));
-            attr.fragsize = static_cast<uint32_t>(-1);
+            pa_buffer_attr attr = BufferAttributes(rate_, TargetUsec(), RequestUsec());
             pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr);
             if (operation) pa_operation_unref(operation);
         }
@@ -310,19 +320,14 @@ void PulseOutput::DropContext() {
 }
 
 bool PulseOutput::NewStream() {
-    const pa_sample_spec spec = {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_), 2};
+    const pa_sample_spec spec = FloatStereoAt(rate_);
     stream_ = pa_stream_new(context_, "Veltra", &spec, nullptr);
     if (!stream_) return false;
     streamBase_ = -1;
     pa_stream_set_state_callback(stream_, Callbacks::OnStreamState, this);
     pa_stream_set_write_callback(stream_, Callbacks::OnWrite, this);
     pa_stream_set_latency_update_callback(stream_, Callbacks::OnLatency, this);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TargetUsec(), &spec));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(RequestUsec(), &spec));
-    attr.fragsize = static_cast<uint32_t>(-1);
+    pa_buffer_attr attr = BufferAttributes(rate_, TargetUsec(), RequestUsec());
     // The sink's own latency follows the stream's length; the timing is interpolated
     // between the server's reports, so positions move on smoothly.
     const auto flags = static_cast<pa_stream_flags_t>(
