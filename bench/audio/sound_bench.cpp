@@ -6,9 +6,7 @@
 //   module play on the default output, against mpg123 and openmpt123 playing the same
 //   files into the same server; and the server's share while our channel is paused.
 // Run under tests/support/with-pulse (make bench does) for the output figures.
-#include <signal.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/procstat.h"
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "support/command_output.h"
@@ -261,21 +260,12 @@ Shares Measure(const std::string& statPath, long server, double seconds) {
 
 // A peer player playing file into the server.
 Shares PeerShares(const std::vector<std::string>& argv, long server) {
-    std::fflush(stdout);  // the child must not print our table again
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    bench::TSpawn peer;
+    peer.Argv = argv;
+    const pid_t pid = bench::Spawn(peer);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // past its start-up
     const Shares shares = Measure("/proc/" + std::to_string(pid) + "/stat", server, 8.0);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    bench::EndProgram(pid);
     return shares;
 }
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,8 +32,6 @@
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "support/fixtures.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 

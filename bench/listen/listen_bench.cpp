@@ -6,8 +6,6 @@
 // on the same monitor with 2.9 ms fragments, less the latency the server reports for it.
 // Prints "figure value goal verdict" lines.
 #include <pulse/simple.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +26,7 @@
 #include "audio/music.h"
 #include "bench/support/objects.h"
 #include "bench/support/procstat.h"
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
 #include "platform/bass/bass.h"
 #include "platform/window/window.h"
@@ -40,8 +39,6 @@
 #include "shell/windowproc.h"
 #include "support/fixtures.h"
 #include "utils/clock.h"
-
-extern char** environ;
 
 namespace {
 
@@ -184,14 +181,12 @@ private:
     std::vector<bench::Clock::time_point> onsets_;
 };
 
+// paplay playing the file into the test sink, its messages shown.
 pid_t Play(const std::string& path) {
-    pid_t pid = 0;
-    std::string program = "paplay";
-    std::string device = "--device=speakers";
-    std::string file = path;
-    char* argv[] = {program.data(), device.data(), file.data(), nullptr};
-    if (posix_spawnp(&pid, "paplay", nullptr, nullptr, argv, environ) != 0) return 0;
-    return pid;
+    bench::TSpawn paplay;
+    paplay.Argv = {"paplay", "--device=speakers", path};
+    paplay.Quiet = false;
+    return bench::Spawn(paplay);
 }
 
 // A kick every half second played by paplay; the frame loop runs in the listening mode
@@ -215,7 +210,7 @@ void MeasureBeatLatency(const std::string& kicks) {
         bench::FrameAfterMessages();
     }
     const pid_t player = Play(kicks);
-    if (player == 0) {
+    if (player < 0) {
         reference.Stop();
         bench::Row(latencyFigure, "n/a (paplay did not start)", goal, false);
         return;
@@ -223,8 +218,7 @@ void MeasureBeatLatency(const std::string& kicks) {
     const auto limit =
         bench::Clock::now() + std::chrono::seconds(static_cast<int>(KickSeconds) + 10);
     auto previous = bench::Clock::now();
-    int status = 0;
-    while (bench::Clock::now() < limit && waitpid(player, &status, WNOHANG) == 0) {
+    while (bench::Clock::now() < limit && !bench::HasEnded(player)) {
         bench::DispatchWaitingMessages();
         const float peakBefore = Figure->Peak;
         bench::FrameAfterMessages();
@@ -233,10 +227,7 @@ void MeasureBeatLatency(const std::string& kicks) {
         previous = now;
         if (Figure->Level > peakBefore) reactions.push_back(now);
     }
-    if (waitpid(player, &status, WNOHANG) == 0) {
-        kill(player, SIGTERM);
-        waitpid(player, &status, 0);
-    }
+    if (!bench::HasEnded(player)) bench::EndProgram(player);
     reference.Stop();
     SetListening(false);
 

@@ -4,10 +4,6 @@
 // preset and rate factor 20, AAC at 320 kb/s, in MP4). Both run as processes with no
 // display, taking turns over the rounds; a figure is film seconds per second of wall time,
 // and the cores used are the process's CPU time over its wall time.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,34 +33,17 @@ struct TRun {
 // Runs the command to its end with DISPLAY and WAYLAND_DISPLAY removed from its
 // environment and its output thrown away.
 TRun Run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-        envText.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    bench::TSpawn command;
+    command.Argv = arguments;
+    command.UnsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     TRun run;
     const auto start = bench::Clock::now();
-    pid_t pid = 0;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return run;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const pid_t pid = bench::Spawn(command);
+    if (pid < 0) return run;
+    const bench::TEnded ended = bench::WaitForEnd(pid);
     run.Wall = std::chrono::duration<double>(bench::Clock::now() - start).count();
-    run.Cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.Cpu = ended.CpuSeconds;
+    run.Ok = ended.Succeeded();
     return run;
 }
 

@@ -3,10 +3,7 @@
 // prescans, against `mpg123 -t` decoding the same file to nothing; and the resident
 // memory after 1000 frames. The player runs as a copy in a folder of its own, with its
 // INI beside it; first_frame_probe, preloaded, notes when its first SwapBuffers returns.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,11 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
 #include "bench/support/windowmanager.h"
 #include "support/fixtures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,38 +46,13 @@ std::map<std::string, long long> ReadProbe(const std::string& path) {
     return values;
 }
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv,
-            bool quiet = false) {
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-    for (const std::string& e : extraEnv) envText.push_back(e);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return failed ? -1 : pid;
-}
-
-// Ends the player as a window manager's close would, and waits for it.
-void Stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 5000; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(PollPeriod);
-    }
-    std::fprintf(stderr, "startup_bench: the player did not end on SIGTERM; killed\n");
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+// The program with its output shown, the entries added to its environment.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnv) {
+    bench::TSpawn program;
+    program.Argv = arguments;
+    program.SetEnv = extraEnv;
+    program.Quiet = false;
+    return bench::Spawn(program);
 }
 
 struct TRun {
@@ -111,13 +82,14 @@ public:
         while (bench::Clock::now() < limit) {
             values = ReadProbe(probe);
             if (values.count(wanted)) break;
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            if (bench::HasEnded(pid)) {
                 std::fprintf(stderr, "startup_bench: the player ended before its first frames\n");
                 return std::nullopt;
             }
             std::this_thread::sleep_for(PollPeriod);
         }
-        Stop(pid);
+        // Ended as a window manager's close would.
+        bench::EndProgram(pid);
         if (!values.count(wanted)) return std::nullopt;
         TRun run;
         run.StartMs = static_cast<double>(values["first_frame_ns"] - start) / 1e6;
@@ -133,9 +105,7 @@ std::optional<double> Mpg123TestMs(const std::string& mp3) {
     const long long start = MonotonicNanoseconds();
     const pid_t pid = Spawn({"/usr/bin/mpg123", "-q", "-t", mp3}, {});
     if (pid < 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!bench::WaitForEnd(pid).Succeeded()) return std::nullopt;
     return static_cast<double>(MonotonicNanoseconds() - start) / 1e6;
 }
 

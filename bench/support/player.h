@@ -5,18 +5,17 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
 
 namespace bench {
@@ -29,32 +28,18 @@ inline std::filesystem::path BuiltPlayer() {
 
 // Starts argv in folder, its output going nowhere.
 inline pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
+    TSpawn program;
+    program.Argv = argv;
+    program.Folder = folder;
+    return Spawn(program);
 }
 
-// Asks the program to end, as a logout does, and waits for it.
-inline void EndProgram(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
-
-// The player's window once it shows; 0 when none does.
-inline unsigned long WaitForPlayerWindow() {
-    FILE* search = popen("timeout 20 xdotool search --sync --name '^Veltra' 2>/dev/null", "r");
+// The first window whose name matches the pattern (a regular expression), once it shows;
+// 0 when none does.
+inline unsigned long WaitForWindow(const std::string& namePattern) {
+    const std::string command =
+        "timeout 20 xdotool search --sync --name '" + namePattern + "' 2>/dev/null";
+    FILE* search = popen(command.c_str(), "r");
     if (!search) return 0;
     unsigned long window = 0;
     if (std::fscanf(search, "%lu", &window) != 1) window = 0;
@@ -62,14 +47,17 @@ inline unsigned long WaitForPlayerWindow() {
     return window;
 }
 
-// The player's window, given the focus through the window manager; 0 when none shows.
-inline unsigned long ActivatePlayerWindow() {
-    const unsigned long window = WaitForPlayerWindow();
+// That window, given the focus through the window manager; 0 when none shows.
+inline unsigned long ActivateWindow(const std::string& namePattern) {
+    const unsigned long window = WaitForWindow(namePattern);
     if (window == 0) return 0;
     const std::string activate =
         "timeout 20 xdotool windowactivate --sync " + std::to_string(window) + " >/dev/null 2>&1";
     return std::system(activate.c_str()) == 0 ? window : 0;
 }
+
+inline unsigned long WaitForPlayerWindow() { return WaitForWindow("^Veltra"); }
+inline unsigned long ActivatePlayerWindow() { return ActivateWindow("^Veltra"); }
 
 // Presses the key (an X key name: space, s, p) on the window with the focus, holds it as a
 // finger does (the player looks at its keys once a frame) and lets it go; returns the

@@ -3,8 +3,7 @@
 // was heard comes out a few milliseconds late, never early.
 #pragma once
 
-#include <signal.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/spawn.h"
 #include "bench/support/table.h"
 
 namespace bench {
@@ -26,25 +26,23 @@ class TSinkRecorder {
 public:
     TSinkRecorder() {
         int out[2];
-        if (pipe(out) != 0) return;
-        Pid = fork();
-        if (Pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            execlp("parec", "parec", "-d", "speakers.monitor", "--format=s16le", "--rate=44100",
-                   "--channels=2", "--raw", "--latency-msec=5", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        TSpawn parec;
+        parec.Argv = {"parec",        "-d",    "speakers.monitor", "--format=s16le", "--rate=44100",
+                      "--channels=2", "--raw", "--latency-msec=5"};
+        parec.Quiet = false;
+        parec.Output = out[1];
+        Pid = Spawn(parec);
         close(out[1]);
+        if (Pid < 0) {
+            close(out[0]);
+            return;
+        }
         Fd = out[0];
         Reader = std::thread([this] { Read(); });
     }
     ~TSinkRecorder() {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
+        EndProgram(Pid);
         if (Reader.joinable()) Reader.join();
         if (Fd >= 0) close(Fd);
     }

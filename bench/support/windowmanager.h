@@ -1,16 +1,13 @@
 // The openbox window manager on the benchmark's display, as on a desktop.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
-extern char** environ;
+#include "bench/support/spawn.h"
 
 namespace bench {
 
@@ -18,19 +15,11 @@ namespace bench {
 class TWindowManager {
 public:
     TWindowManager() {
-        char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&Pid, "openbox", &quiet, nullptr, argv, environ) != 0) Pid = -1;
-        posix_spawn_file_actions_destroy(&quiet);
+        TSpawn openbox;
+        openbox.Argv = {"openbox", "--sm-disable"};
+        Pid = Spawn(openbox);
     }
-    ~TWindowManager() {
-        if (Pid <= 0) return;
-        kill(Pid, SIGTERM);
-        waitpid(Pid, nullptr, 0);
-    }
+    ~TWindowManager() { EndProgram(Pid); }
     TWindowManager(const TWindowManager&) = delete;
     TWindowManager& operator=(const TWindowManager&) = delete;
 
