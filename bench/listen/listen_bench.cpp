@@ -227,7 +227,7 @@ void MeasureBeatLatency(const std::string& kicks) {
         previous = now;
         if (Figure->Level > peakBefore) reactions.push_back(now);
     }
-    if (!bench::HasEnded(player)) bench::EndProgram(player);
+    bench::EndProgram(player);
     reference.Stop();
     SetListening(false);
 

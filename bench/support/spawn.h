@@ -99,19 +99,21 @@ inline TEnded WaitForEnd(pid_t pid) {
     return EndedFrom(status, usage);
 }
 
-// True once the process has ended (it is then waited for), false while it runs.
+// True once the process has ended, false while it runs. The first call that finds it
+// ended waits for it (and fills `ended`); later calls find no such child and say true.
 inline bool HasEnded(pid_t pid, TEnded* ended = nullptr) {
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, WNOHANG, &usage) != pid) return false;
-    if (ended) *ended = EndedFrom(status, usage);
+    const pid_t found = wait4(pid, &status, WNOHANG, &usage);
+    if (found == 0) return false;
+    if (found == pid && ended) *ended = EndedFrom(status, usage);
     return true;
 }
 
 // Asks the process to end, as a logout does, and waits for it; one that has not ended
 // within the grace time is killed.
 inline void EndProgram(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5)) {
-    if (pid <= 0) return;
+    if (pid <= 0 || HasEnded(pid)) return;
     kill(pid, SIGTERM);
     const auto limit = std::chrono::steady_clock::now() + grace;
     while (std::chrono::steady_clock::now() < limit) {
