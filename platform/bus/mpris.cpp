@@ -271,10 +271,13 @@ GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*
 
 // A written property as the request it asks for; false (with the error set) for a
 // property that cannot be written or a value that names nothing.
-// Each is a setting that nothing else waits on: a later write replaces one still waiting.
+// A volume is a level nothing else waits on: a later one replaces one still waiting.
+// Shuffle and LoopStatus decide where Next, Previous and GoTo lead, so they keep their
+// place among the calls.
 bool WrittenRequest(const std::string& name, GVariant* value, Request& request, GError** error) {
-    request = Request{MprisPlayerInterface, name, {}, 0, Combining::Level};
+    request = Request{MprisPlayerInterface, name, {}, 0, Combining::None};
     if (name == "Volume") {
+        request.Combines = Combining::Level;
         double volume = g_variant_get_double(value);
         if (std::isnan(volume)) volume = 0.0;
         request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);

@@ -396,6 +396,22 @@ TEST_F(Desktop, ShuffleAndLoopStatusAreShownWrittenAndAnnounced) {
         EXPECT_EQ(requests[0].Method, write.Name);
         EXPECT_EQ(requests[0].Number, write.Queued) << write.Name;
     }
+    // Where Next leads depends on the writes before it: each keeps its place.
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("Playlist")));
+    Call(Player, "Next", nullptr);
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("None")));
+    Call(Properties, "Set", g_variant_new("(ssv)", Player, "Shuffle", g_variant_new_boolean(true)));
+    Call(Player, "Previous", nullptr);
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "Shuffle", g_variant_new_boolean(false)));
+    std::vector<std::string> calls;
+    for (const bus::Request& request : DrainRequests())
+        calls.push_back(request.Method + "=" + std::to_string(request.Number));
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoopStatus=2", "Next=0", "LoopStatus=0",
+                                               "Shuffle=1", "Previous=0", "Shuffle=0"}));
+
     Call(Properties, "Set",
          g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("Forever")));
     EXPECT_NE(LastError.find("None, Track or Playlist"), std::string::npos) << LastError;
