@@ -22,10 +22,11 @@ struct LongOption {
     std::string CommandLine::*Text = nullptr;
 };
 
-const std::array<LongOption, 12> LongOptions = {{
+const std::array<LongOption, 13> LongOptions = {{
     {"help", &CommandLine::Help},
     {"version", &CommandLine::Version},
     {"listen", &CommandLine::Listen},
+    {"free-run", &CommandLine::FreeRun},
     {"scale", nullptr, &CommandLine::Scale, window::MinimumDisplayScale,
      window::MaximumDisplayScale},
     {"render", nullptr, nullptr, 0, 0, &CommandLine::Render},
@@ -132,6 +133,9 @@ std::string UsageText() {
            "\n"
            "      --listen     start in listening mode (the L key), for this run only\n"
            "      --listen     start in listening mode (the L key)\n"
+           "      --free-run   draw frames as fast as the display driver takes them, also\n"
+           "                   where it does not wait for the display's refresh (for\n"
+           "                   measurements; otherwise such frames come at the refresh rate)\n"
            "      --scale=N    draw the window N times as large, N from 1 to 4 (the\n"
            "                   desktop's scale unless given: 2 at 192 dpi or 200 %)\n"
            "      --help       display this help and exit\n"
