@@ -30,6 +30,11 @@ uint32_t QueueChannel = 0;
 // takes it over when it is made.
 std::string EarlyTrack;
 uint32_t EarlyChannel = 0;
+// Whether the queue file stands for this run's queue: once names have replaced the queue
+// or one of its tracks has loaded. Until then (a start that failed before the queue was
+// made, a saved queue none of whose tracks could be loaded) the file is left as it is:
+// the user's queue is never lost to a failed start.
+bool QueueIsThisRuns = false;
 
 // The queue's first track is the one that plays already: it becomes the queue's.
 bool TakeOverEarlyTrack() {
@@ -38,6 +43,7 @@ bool TakeOverEarlyTrack() {
     if (early) {
         QueueChannel = Channel;
         Settings.FileName = EarlyTrack;
+        QueueIsThisRuns = true;
     }
     EarlyTrack.clear();
     return early;
@@ -110,6 +116,7 @@ bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
             QueueChannel = Channel;
             if (loaded) {
                 Settings.FileName = path;
+                QueueIsThisRuns = true;
                 TellSkipped();
                 return true;
             }
@@ -155,6 +162,7 @@ bool RestoreSavedQueue(bool play) {
     Queue.MoveTo(current);
     if (Channel != 0 && Settings.FileName == Queue.Current()) {
         QueueChannel = Channel;
+        QueueIsThisRuns = true;
         return true;
     }
     LoadFromCurrent(play, true);
@@ -172,6 +180,7 @@ bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
         return false;
     }
     Queue.Replace(std::move(paths));
+    QueueIsThisRuns = true;
     // A track that plays already is loaded, as LoadFromCurrent would have: what could not
     // be used is told now, as it tells it after loading.
     if (TakeOverEarlyTrack())
@@ -194,6 +203,7 @@ bool StartQueueEarly() {
 }
 
 bool StartQueue(bool play) {
+    QueueIsThisRuns = false;
     if (StartupNames.empty()) return RestoreSavedQueue(play);
     QueueNamesAndLoad(StartupNames, play);
     return true;
@@ -202,7 +212,7 @@ bool StartQueue(bool play) {
 void SettleQueue() { ForgetQueueIfMusicChanged(); }
 
 void SaveQueue(const std::string& folder) {
-    if (QueueFileName.empty()) return;
+    if (QueueFileName.empty() || !QueueIsThisRuns) return;
     // No look at the music here: it has ended with the audio library (SettleQueue).
     if (Queue.Empty()) {
         std::remove(QueueFileName.c_str());

@@ -31,7 +31,9 @@ void SettleQueue();
 
 // At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made
 // when missing), with the track that is playing; with no queue the file is taken away, so the next
-// start is a start without one.
+// start is a start without one. A run whose queue never started (it ended before StartQueue, its
+// names were all unusable, none of the saved queue's tracks could be loaded) leaves the file as
+// it was.
 void SaveQueue(const std::string& folder);
 
 // Replaces the queue with the names (files, folders, playlists, file:// URIs; relative

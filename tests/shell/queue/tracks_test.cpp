@@ -330,9 +330,11 @@ TEST_F(Tracks, MusicLoadedEarlyForTheSavedTrackPlaysOn) {
 
 TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
     QueueFileName = dir.File("queue.m3u8");
+    EXPECT_FALSE(StartQueue(true));
     SaveQueue("");
     EXPECT_FALSE(std::filesystem::exists(QueueFileName));
     dir.Write("queue.m3u8", "#EXTM3U\n" + Tone("1.wav", 5) + "\n");
+    EXPECT_TRUE(StartQueue(true));
     Settings.FileName = Tone("own.wav", 5);
     LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
     SettleQueue();                       // as the end of the audio does
@@ -450,4 +452,46 @@ TEST_F(Tracks, ACloseRequestStaysPendingAndNothingLoadsAfterIt) {
     dialogs::SetMessageBoxHook(nullptr);
     EXPECT_EQ(boxes, 1);
     EXPECT_NE(Name(Settings.FileName), "other.wav");
+}
+
+// A start that fails leaves the saved queue as it was, byte for byte: one that ends
+// before the queue is made, one whose names cannot be used, one whose saved tracks cannot
+// be loaded (the search moved the queue's place as it tried them).
+TEST_F(TracksWithBoxes, AStartThatFailsLeavesTheSavedQueueAsItWas) {
+    const std::string noAudio = dir.Write("not-audio.wav", "no sound in here");
+    const std::string text = "#EXTM3U\n#VELTRA-CURRENT:0\n" + noAudio + "\n" +
+                             dir.Write("also-not.wav", "nor here") + "\n";
+    QueueFileName = dir.Write("queue.m3u8", text);
+    const std::vector<std::pair<const char*, std::function<void()>>> starts = {
+        {"ended before the queue", [] {}},
+        {"only unusable names",
+         [&] {
+             StartupNames = {dir.File("gone.wav")};
+             StartQueue(true);
+         }},
+        {"no saved track loads",
+         [&] {
+             EXPECT_TRUE(StartQueue(true));
+             EXPECT_EQ(TrackQueue().Size(), 2u);
+             EXPECT_EQ(Channel, 0u);
+         }},
+    };
+    for (const auto& [what, start] : starts) {
+        dir.Write("queue.m3u8", text);
+        testing::internal::CaptureStderr();
+        start();
+        testing::internal::GetCapturedStderr();
+        StartupNames.clear();
+        SettleQueue();
+        SaveQueue("");
+        EXPECT_EQ(dir.Read("queue.m3u8"), text) << what;
+    }
+    // Once a track of the queue has loaded, the queue is this run's and is written.
+    const std::string track = Tone("1.wav", 5);
+    ReplaceQueue({track});
+    SettleQueue();
+    BASS_StreamFree(Channel);
+    Channel = 0;
+    SaveQueue("");
+    EXPECT_EQ(dir.Read("queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:0\n" + track + "\n");
 }
