@@ -228,7 +228,7 @@ void ReplaceQueue(const std::vector<std::string>& names) {
     QueueNamesAndLoad(names, Settings.EnableSound);
 }
 
-void OpenPlaylist(const std::string& path) { QueueNamesAndLoad({path}, Settings.AutoPlay); }
+void OpenPlaylist(const std::string& path, bool play) { QueueNamesAndLoad({path}, play); }
 
 bool HasNextTrack() {
     ForgetQueueIfMusicChanged();

@@ -44,9 +44,9 @@ void SaveQueue(const std::string& folder);
 // can be used, the queue and the music stay as they were.
 void ReplaceQueue(const std::vector<std::string>& names);
 
-// A playlist chosen in the open dialog becomes the queue, its first track loaded as the
-// dialog loads a file (playing when Auto Play is on).
-void OpenPlaylist(const std::string& path);
+// A playlist chosen in the open dialog (Ctrl+O, the settings dialog's file) becomes the
+// queue, its first track loaded as the dialog loads a file (playing when play is set).
+void OpenPlaylist(const std::string& path, bool play);
 
 // The one box that follows a run through the queue that skipped files (paths): how
 // many, and the names of the first few.
