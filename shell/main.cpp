@@ -30,7 +30,7 @@ void SaveSettings() {
     Settings.Listen = ListenToSave();
     WriteSettings();
     Settings.Listen = listening;
-    SaveQueue(IniPlace.QueueFolder);
+    SaveQueue(IniPlace.QueueFile, IniPlace.QueueFolder);
 }
 
 // The display went away: nothing can be drawn or freed any more, but the speakers,
@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     // An installed copy's first run, with no settings anywhere, plays the demo tune.
     if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
     if (commandLine.Listen) ListenForThisRun();
-    QueueFileName = IniPlace.QueueFile;
     ScaleFromCommandLine = commandLine.Scale;
     // Where the driver's swaps do not wait for the display, the frames come at its refresh.
     window::SetSwapPacing(!commandLine.FreeRun);
@@ -106,7 +105,7 @@ int main(int argc, char** argv) {
     // What a write killed before its end left beside the file.
     profile::RemoveStaleTemporaries(IniFileName);
     // The settings are written on every exit; a failed start-up shows in the status.
-    const bool ran = RunProgram();
+    const bool ran = RunProgram(IniPlace.QueueFile);
     SaveSettings();
     EndBusSession();
     return ran ? 0 : 1;

@@ -199,7 +199,7 @@ void SilenceEarlyMusic() { StopAudio(); }
 
 }  // namespace
 
-bool RunProgram() {
+bool RunProgram(const std::string& queueFile) {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox(
             "An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above", "Error",
@@ -218,8 +218,8 @@ bool RunProgram() {
     }
     SetUpOpenDialog();
     SaveSpeakerMute();
-    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty() &&
-        Channel == 0)
+    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound, queueFile) &&
+        !Settings.FileName.empty() && Channel == 0)
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
     BeginListening();
 

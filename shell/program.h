@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window/handles.h"
 
-// False when start-up failed (it has shown why); true after a normal run.
-bool RunProgram();
+// False when start-up failed (it has shown why); true after a normal run. queueFile: where
+// the play queue saved at the last exit is read from (see StartQueue).
+bool RunProgram(const std::string& queueFile);
 void MainLoop();
 // One frame, after the waiting messages were handled: the desktop's requests, the
 // drawing (or the rest while minimised), the frame rate, the play state and the end of

@@ -15,7 +15,6 @@
 #include "utils/playlist.h"
 
 std::vector<std::string> StartupNames;
-std::string QueueFileName;
 
 namespace {
 
@@ -131,9 +130,10 @@ bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
 
 // The saved queue's tracks that are still there, and where the one that was playing
 // is among them; false without a saved queue or with none of its tracks left.
-bool ReadSavedQueue(std::vector<std::string>& paths, size_t& current) {
-    if (QueueFileName.empty()) return false;
-    const std::optional<std::string> text = profile::ReadFile(QueueFileName);
+bool ReadSavedQueue(const std::string& queueFile, std::vector<std::string>& paths,
+                    size_t& current) {
+    if (queueFile.empty()) return false;
+    const std::optional<std::string> text = profile::ReadFile(queueFile);
     if (!text) return false;
     const Playlist saved = ReadPlaylist(*text, PlaylistFormat::M3u, "/");
     constexpr size_t None = static_cast<size_t>(-1);
@@ -154,10 +154,10 @@ bool ReadSavedQueue(std::vector<std::string>& paths, size_t& current) {
 
 // The saved queue comes back at its track; music loaded early for that same track
 // plays on.
-bool RestoreSavedQueue(bool play) {
+bool RestoreSavedQueue(bool play, const std::string& queueFile) {
     std::vector<std::string> paths;
     size_t current = 0;
-    if (!ReadSavedQueue(paths, current)) return false;
+    if (!ReadSavedQueue(queueFile, paths, current)) return false;
     Queue.Replace(std::move(paths));
     Queue.MoveTo(current);
     if (Channel != 0 && Settings.FileName == Queue.Current()) {
@@ -202,26 +202,25 @@ bool StartQueueEarly() {
     return true;
 }
 
-bool StartQueue(bool play) {
+bool StartQueue(bool play, const std::string& queueFile) {
     QueueIsThisRuns = false;
-    if (StartupNames.empty()) return RestoreSavedQueue(play);
+    if (StartupNames.empty()) return RestoreSavedQueue(play, queueFile);
     QueueNamesAndLoad(StartupNames, play);
     return true;
 }
 
 void SettleQueue() { ForgetQueueIfMusicChanged(); }
 
-void SaveQueue(const std::string& folder) {
-    if (QueueFileName.empty() || !QueueIsThisRuns) return;
+void SaveQueue(const std::string& queueFile, const std::string& folder) {
+    if (queueFile.empty() || !QueueIsThisRuns) return;
     // No look at the music here: it has ended with the audio library (SettleQueue).
     if (Queue.Empty()) {
-        std::remove(QueueFileName.c_str());
+        std::remove(queueFile.c_str());
         return;
     }
     if (!folder.empty()) MakePrivateFolder(folder);
-    if (!profile::WriteFile(QueueFileName, QueueAsM3u8(Queue.Paths(), Queue.Position())))
-        std::fprintf(stderr, "veltra: %s: the play queue could not be saved\n",
-                     QueueFileName.c_str());
+    if (!profile::WriteFile(queueFile, QueueAsM3u8(Queue.Paths(), Queue.Position())))
+        std::fprintf(stderr, "veltra: %s: the play queue could not be saved\n", queueFile.c_str());
 }
 
 void ReplaceQueue(const std::vector<std::string>& names) {
