@@ -22,6 +22,8 @@ namespace {
 constexpr double RestartThreshold = 3.0;
 
 PlayQueue Queue;
+// How many times the loaded music started over at its end.
+uint32_t Restarts = 0;
 // The music the queue loaded last. Music loaded another way (Ctrl+O, the settings
 // dialog) has another channel, never reused, and the queue is then left behind.
 uint32_t QueueChannel = 0;
@@ -273,7 +275,10 @@ void FollowTrackEnd(TPlayState before) {
     // does music of its own, or a queue of one, that repeats as a whole.
     const bool alone = Queue.Size() <= 1;
     if (Queue.Repeat() == TRepeat::Track || (Queue.Repeat() == TRepeat::Playlist && alone)) {
-        if (Settings.EnableSound) PlayMusic();
+        if (Settings.EnableSound) {
+            PlayMusic();
+            ++Restarts;
+        }
     } else {
         const PlayQueue home = Queue;
         if (!Queue.MoveOnAtEnd()) return;
@@ -281,6 +286,8 @@ void FollowTrackEnd(TPlayState before) {
     }
     PlayState = GetPlayState();
 }
+
+uint32_t RepeatedStarts() { return Restarts; }
 
 void SetShuffle(bool on) { Queue.SetShuffle(on); }
 bool ShuffleOn() { return Queue.Shuffle(); }

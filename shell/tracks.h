@@ -72,6 +72,10 @@ void SeekTrackBy(double seconds);
 // repeat is on: then it starts again.
 void FollowTrackEnd(TPlayState before);
 
+// How many times FollowTrackEnd has started the loaded music over at its end (a
+// repeated track, or music repeating alone): each is a track start, as any other.
+uint32_t RepeatedStarts();
+
 // Shuffle and repeat of the queue (kept when the queue is replaced).
 void SetShuffle(bool on);
 bool ShuffleOn();
