@@ -9,6 +9,8 @@
 namespace {
 
 TNowPlaying Now;
+// RepeatedStarts() when the loaded music last started.
+uint32_t StartsSeen = 0;
 
 void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
     // Before the window's objects exist (and in tests without them) nothing is shown.
@@ -41,6 +43,12 @@ void FollowNowPlaying() {
             Now.Tags = bass::ReadTrackTags(Now.FileName);
             if (Now.Tags.Title.empty()) Now.Tags.Title = FileTitle(Now.FileName);
         }
+        StartsSeen = RepeatedStarts();
+    }
+    // Music started over at its end (repeating one track) starts as a track does.
+    if (StartsSeen != RepeatedStarts()) {
+        StartsSeen = RepeatedStarts();
+        Now.Started = false;
     }
     Now.Id = LoadedTrackId();
     if (Channel == 0 || Now.Started || PlayState != psPlaying) return;

@@ -84,6 +84,8 @@ std::string ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string StateHome() { return BaseFolder("XDG_STATE_HOME", "/.local/state"); }
 
+std::string CacheHome() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
+
 std::string QueuePathBeside(const std::string& ini) {
     const std::string stem = ini.size() > 4 && ini.compare(ini.size() - 4, 4, ".ini") == 0
                                  ? ini.substr(0, ini.size() - 4)

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <utility>
 
+#include "utils/iniplace.h"
+
 namespace bus {
 namespace {
 
@@ -87,10 +89,9 @@ std::string CoverBeside(const std::string& trackPath) {
 
 std::string CoverArtPath(const std::string& trackPath, const std::string& coverData,
                          const std::string& coverMime) {
-    if (!coverData.empty()) {
-        gchar* covers = g_build_filename(g_get_user_cache_dir(), "veltra", "covers", nullptr);
-        const std::string cached = CachedCover(coverData, coverMime, covers);
-        g_free(covers);
+    const std::string cache = CacheHome();
+    if (!coverData.empty() && !cache.empty()) {
+        const std::string cached = CachedCover(coverData, coverMime, cache + "/veltra/covers");
         if (!cached.empty()) return cached;
     }
     return CoverBeside(trackPath);
