@@ -35,6 +35,7 @@ extern "C" {
 
 #include "platform/bass/sniff.h"
 #include "platform/bass/source.h"
+#include "platform/ffmpeg/ffmpeg.h"
 #include "utils/cp1252.h"
 
 namespace bass {
@@ -378,9 +379,14 @@ std::string MetadataText(AVDictionary* metadata, const char* key) {
 }
 
 void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), av_find_input_format("matroska"), nullptr) < 0)
+    ffmpeg::QuietLog();
+    // A name is a URL to libavformat: "file:" keeps "a:b.mka" from naming a protocol.
+    const std::string url = "file:" + path;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, url.c_str(), av_find_input_format("matroska"), nullptr) < 0)
         return;
+    const ffmpeg::InputPtr input(opened);
+    AVFormatContext* context = input.get();
     AVDictionary* metadata = context->metadata;
     // A file's tags, or those its audio track carries.
     for (unsigned i = 0; i < context->nb_streams && !av_dict_get(metadata, "title", nullptr, 0);
@@ -405,7 +411,6 @@ void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
               "", true);
     }
     TakeCover(pictures, tags);
-    avformat_close_input(&context);
 }
 
 // AIFF keeps its name and author in chunks of its own, which only libsndfile reads.

@@ -21,18 +21,14 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ffmpeg/ffmpeg.h"
+
 namespace video {
 
 namespace {
 
 // A picture stays with the encoder while this many more are drawn.
 constexpr int PictureSlots = 4;
-
-std::string ErrorText(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -139,28 +135,18 @@ bool Rename(const std::string& from, const std::string& to, bool replace, std::s
     return false;
 }
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct ScalerDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
 };
 struct FifoDeleter {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
 
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using ffmpeg::CodecContextPtr;
+using ffmpeg::ErrorText;
+using ffmpeg::FramePtr;
+using ffmpeg::PacketPtr;
+using ffmpeg::ResamplerPtr;
 
 }  // namespace
 
@@ -435,7 +421,7 @@ private:
     std::mutex muxLock_;
     std::mutex errorLock_;
     std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
-    std::unique_ptr<SwrContext, ResamplerDeleter> resampler_;
+    ResamplerPtr resampler_;
     std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
     int soundFrameSize_ = 0;
     int64_t picturesSent_ = 0;
@@ -470,8 +456,9 @@ int SoundRateFor(Container container, int rate) {
 
 std::unique_ptr<Film> Film::Create(const std::string& path, Container container,
                                    const FilmFormat& format, std::string& reason) {
-    // The encoders' notes on what they chose are not for the user; their errors are.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoders' notes on what they chose are not for the user, and their errors reach
+    // the user as the reason.
+    ffmpeg::QuietLog();
     if (format.Width <= 0 || format.Height <= 0 || format.Width % 2 || format.Height % 2 ||
         format.Fps <= 0) {
         reason = "the picture must have an even width and height and a frame rate";
