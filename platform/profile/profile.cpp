@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "utils/filename.h"
 #include "utils/text.h"
 
 namespace profile {
@@ -25,15 +26,6 @@ struct Lines {
 
 // Blanks around names and values; a CR of a CR LF file is one too.
 constexpr const char* Blanks = " \t\r";
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A file too large to read is said once per run, whether it was to be read or written.
 void ReportOversized(const std::string& file) {
@@ -140,10 +132,7 @@ std::optional<std::string> LinkTarget(const std::string& file) {
         ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
         if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
         std::string target(buffer.data(), static_cast<size_t>(n));
-        size_t slash = path.find_last_of('/');
-        if (target[0] != '/' && slash != std::string::npos)
-            target = path.substr(0, slash + 1) + target;
-        path = target;
+        path = target[0] == '/' ? target : PathIn(FolderOf(path), target);
     }
     return std::nullopt;
 }
@@ -153,11 +142,7 @@ struct Place {
     std::string Name;
 };
 
-Place PlaceOf(const std::string& file) {
-    size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos) return {".", file};
-    return {slash == 0 ? "/" : file.substr(0, slash), file.substr(slash + 1)};
-}
+Place PlaceOf(const std::string& file) { return {FolderOf(file), NameOf(file)}; }
 
 // The temporary file that a write of name fills before it takes the name's place.
 std::string TemporaryPattern(const Place& place) {
@@ -226,13 +211,13 @@ std::optional<std::string> Applied(const std::string& old, const KeyWrite& write
     for (size_t i = 0; i < lines.Text.size(); ++i) {
         if (std::optional<std::string> name = SectionName(lines.Text[i])) {
             if (inSection) break;
-            inSection = SameName(*name, section);
+            inSection = EqualsNoCase(*name, section);
             if (inSection) sectionEnd = static_cast<int>(i) + 1;
             continue;
         }
         if (!inSection) continue;
         std::optional<KeyLine> parsed = ParseKeyLine(lines.Text[i]);
-        if (parsed && SameName(parsed->Name, key)) {
+        if (parsed && EqualsNoCase(parsed->Name, key)) {
             lines.Text[i] = entry;
             sectionEnd = -2;
             break;
@@ -265,12 +250,12 @@ std::optional<std::string> ReadValue(const std::string& file, const std::string&
     bool inSection = false;
     for (const std::string& line : lines->Text) {
         if (std::optional<std::string> name = SectionName(line)) {
-            inSection = SameName(*name, section);
+            inSection = EqualsNoCase(*name, section);
             continue;
         }
         if (!inSection) continue;
         std::optional<KeyLine> entry = ParseKeyLine(line);
-        if (!entry || !SameName(entry->Name, key)) continue;
+        if (!entry || !EqualsNoCase(entry->Name, key)) continue;
         std::string value = entry->Value;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())

@@ -17,11 +17,12 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/ffmpeg/ffmpeg.h"
+#include "utils/filename.h"
+#include "utils/text.h"
 
 namespace video {
 
@@ -29,11 +30,6 @@ namespace {
 
 // A picture stays with the encoder while this many more are drawn.
 constexpr int PictureSlots = 4;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct ContainerInfo {
     Container Kind;
@@ -62,24 +58,14 @@ const ContainerInfo& InfoOf(Container container) {
     return Containers[0];
 }
 
-// The file's folder, with a slash at the end ("" for a bare name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A new hidden file beside path, made with the permissions a new file gets here (so the
 // film, once renamed, has them too); "" with the reason when none can be made.
 std::string MakeTemporaryFile(const std::string& path, std::string& reason) {
     static std::atomic<int> made{0};
     for (int tries = 0; tries < 100; ++tries) {
-        const std::string name = FolderOf(path) + "." + BaseOf(path) + "." +
-                                 std::to_string(getpid()) + "-" + std::to_string(++made) + ".part";
+        const std::string name =
+            PathIn(FolderOf(path), "." + NameOf(path) + "." + std::to_string(getpid()) + "-" +
+                                       std::to_string(++made) + ".part");
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);
@@ -108,8 +94,7 @@ bool SyncFile(const std::string& path, std::string& reason) {
 }
 
 void SyncFolder(const std::string& path) {
-    const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);  // best effort: the data itself is already safe
     close(fd);
@@ -429,9 +414,7 @@ private:
 };
 
 bool ContainerOf(const std::string& path, Container& container) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-    const std::string extension = Lower(path.substr(dot + 1));
+    const std::string extension = AsciiLower(ExtensionOf(path));
     for (const ContainerInfo& info : Containers) {
         if (extension == info.Extension) {
             container = info.Kind;
