@@ -156,7 +156,7 @@ void TDrawMsg::DrawFPS() {
 
 int32_t TDrawMsg::FrameRateLeft() const {
     constexpr int32_t WidestRate = 5;  // digits
-    return ShowFPS ? ViewWidth - WidestRate * InfoFont.CharWidth - 10 : ViewWidth;
+    return ShowFPS ? ViewWidth - WidestRate * InfoFont.CharWidth - Scaled(10) : ViewWidth;
 }
 
 void TDrawMsg::DrawTime() {

@@ -72,9 +72,6 @@ void Begin2D();
 // Puts back what Begin2D saved; the matrix mode is GL_MODELVIEW afterwards.
 void End2D();
 
-// number * numerator / denominator with a 64-bit product, rounded to the nearest
-// integer (halves away from zero); -1 when denominator is 0.
-
 // How far the text drawn with the font at listBase moves the raster position, in
 // pixels; 0 for a font not built here.
 int32_t TextAdvance(uint32_t listBase, const std::string& text);

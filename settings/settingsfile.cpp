@@ -17,7 +17,8 @@ const TSettings Defaults;
 // the controls show and what is written back agree.
 void ReadRow(const TSettingRow& row) {
     if (row.Text) {
-        std::string text;
+        // A missing or empty value leaves the default (the file name's is empty).
+        std::string text = Defaults.*row.Text;
         Ini.ReadString(row.Section, row.Key, "", text);
         Settings.*row.Text = text;
     } else if (row.Flag) {

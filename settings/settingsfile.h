@@ -5,7 +5,7 @@ void SetDefaultSettings();
 // Defaults, then whatever the file holds. A missing file (or a directory at its
 // path) leaves the defaults.
 void ReadSettings();
-// Writes every row of the settings table in order (the eleven keys, then "Listen" of
-// "Desktop" once the listening mode was used). A file that cannot be written is left
-// as it was.
+// Writes every row of the settings table in order, in one replace of the file: the
+// eleven keys, then the "Desktop" rows a player writes only once they were used. A file
+// that cannot be written is left as it was.
 void WriteSettings();

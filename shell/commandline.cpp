@@ -22,10 +22,11 @@ struct LongOption {
     std::string CommandLine::*Text = nullptr;
 };
 
-const std::array<LongOption, 12> LongOptions = {{
+const std::array<LongOption, 13> LongOptions = {{
     {"help", &CommandLine::Help},
     {"version", &CommandLine::Version},
     {"listen", &CommandLine::Listen},
+    {"free-run", &CommandLine::FreeRun},
     {"scale", nullptr, &CommandLine::Scale, window::MinimumDisplayScale,
      window::MaximumDisplayScale},
     {"render", nullptr, nullptr, 0, 0, &CommandLine::Render},
@@ -123,15 +124,17 @@ std::string UsageText() {
            "  or:  veltra --render FILM [RENDER OPTION]... MUSIC\n"
            "Play music with an animated figure, or make a film of it.\n"
            "\n"
-           "The files, the playable files of each folder (in name order, not its\n"
-           "subfolders) and file:// URIs make the play queue, in the order given; the\n"
+           "The files, the playable files of each folder and its subfolders (in name\n"
+           "order) and file:// URIs make the play queue, in the order given; the\n"
            "first one is loaded at once; a playlist (.m3u, .m3u8, .pls) gives its\n"
            "tracks. When a player is already running, they are handed to it, and\n"
            "without names its window is brought to the front. Without names the queue\n"
            "of the last run comes back, at the track that was playing.\n"
            "\n"
            "      --listen     start in listening mode (the L key), for this run only\n"
-           "      --listen     start in listening mode (the L key)\n"
+           "      --free-run   draw frames as fast as the display driver takes them, also\n"
+           "                   where it does not wait for the display's refresh (for\n"
+           "                   measurements; otherwise such frames come at the refresh rate)\n"
            "      --scale=N    draw the window N times as large, N from 1 to 4 (the\n"
            "                   desktop's scale unless given: 2 at 192 dpi or 200 %)\n"
            "      --help       display this help and exit\n"

@@ -8,6 +8,7 @@ struct CommandLine {
     bool Help = false;     // --help: print the usage and exit 0
     bool Version = false;  // --version: print the version and exit 0
     bool Listen = false;   // --listen: start in listening mode
+    bool FreeRun = false;  // --free-run: frames as fast as the swaps let them, never paced
     int Scale = 0;         // --scale N: the display scale for this run; 0: not given
     // --render FILM and the options that go with it, as given ("" when not): the film
     // is made of the one name given, and the player does not start.

@@ -34,6 +34,8 @@ void ServeInstanceRequest(const bus::Request& request) {
 }  // namespace
 
 Handover HandOverToRunningPlayer(const std::vector<std::string>& names) {
+    // A call on the bus wakes a minimised window's loop, which serves it.
+    bus::SetWakeHandler(window::WakeMessageWait);
     if (!bus::Connect()) return Handover::Alone;
     bus::ExportInstance();
     bus::ExportMpris();  // the desktop finds every interface once the name is ours

@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     if (commandLine.Listen) ListenForThisRun();
     QueueFileName = IniPlace.QueueFile;
     ScaleFromCommandLine = commandLine.Scale;
+    // Where the driver's swaps do not wait for the display, the frames come at its refresh.
+    window::SetSwapPacing(!commandLine.FreeRun);
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
     IniFileName = IniPlace.WriteTo;
     // What a write killed before its end left beside the file.

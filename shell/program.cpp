@@ -41,9 +41,18 @@ namespace {
 // speakers and the volume.
 bool AudioStarted = false;
 
-// The longest a minimised window's loop sleeps: keys, the end of a track and the
-// frame-rate count still come round a hundred times a second.
-constexpr int MinimisedWaitMs = 10;
+// The longest a minimised window's loop sleeps. It wakes for what it must do: a window
+// message (a key, a signal), a call on the session bus, a track heard to its end; the
+// frame-rate count still comes round once a second.
+constexpr int MinimisedWaitMs = 1000;
+
+// A minimised window needs no quick answer from the sound: the output may hold more.
+void FollowMinimised() {
+    static bool relaxed = false;
+    if (relaxed == !Active) return;
+    relaxed = !Active;
+    BassSetRelaxedOutput(relaxed);
+}
 
 // The chooser always asks for one existing file and has no read-only box, as the
 // player's options ask for; the patterns give the default extension.
@@ -108,6 +117,7 @@ bool RunFrame() {
     // track that ended meanwhile still moves the queue on.
     const TPlayState before = PlayState;
     ServeBusRequests();
+    FollowMinimised();
     if (Active) {
         DrawScene();
         window::SwapBuffers(WindowHandle);
@@ -145,6 +155,8 @@ void MainLoop() {
 bool StartAudio(int device, HWND window, uint32_t flags) {
     if (!BASS_Init(device, 44100, flags, window, nullptr)) return false;
     AudioStarted = true;
+    // The end of a track wakes a minimised window's loop, which moves the queue on.
+    BassSetEndHandler(window::WakeMessageWait);
     SavedVolume = BASS_GetVolume();
     SetMusicVolume(Settings.VolumeMusic);
     return true;
@@ -167,14 +179,16 @@ void StopAudio() {
 namespace {
 
 // Music that plays at start-up starts before the window and its textures are made,
-// which takes a few hundred milliseconds with software OpenGL. Nothing is reported here:
-// what fails is tried again, and reported, at its usual place in RunProgram.
+// which takes a few hundred milliseconds with software OpenGL: the first track named on
+// the command line, else the remembered file. Nothing is reported here: what fails is
+// tried again, and reported, at its usual place in RunProgram.
 bool StartMusicEarly() {
-    // Names from the command line are loaded by the play queue, in its place.
-    if (!StartupNames.empty()) return false;
-    if (Settings.FileName.empty() || !(Settings.AutoPlay && Settings.EnableSound)) return false;
+    if (!(Settings.AutoPlay && Settings.EnableSound)) return false;
+    if (StartupNames.empty() && Settings.FileName.empty()) return false;
     if (!StartAudio(-1, 0, BASS_DEVICE_QUIET)) return false;
-    if (LoadMusicQuietly(Settings.FileName, true)) return true;
+    const bool playing =
+        StartupNames.empty() ? LoadMusicQuietly(Settings.FileName, true) : StartQueueEarly();
+    if (playing) return true;
     StopAudio();
     return false;
 }

@@ -26,6 +26,22 @@ PlayQueue Queue;
 // The music the queue loaded last. Music loaded another way (Ctrl+O, the settings
 // dialog) has another channel, never reused, and the queue is then left behind.
 uint32_t QueueChannel = 0;
+// The first track of the command line, playing since before the window; the queue
+// takes it over when it is made.
+std::string EarlyTrack;
+uint32_t EarlyChannel = 0;
+
+// The queue's first track is the one that plays already: it becomes the queue's.
+bool TakeOverEarlyTrack() {
+    const bool early = !EarlyTrack.empty() && Channel != 0 && Channel == EarlyChannel &&
+                       Queue.Current() == EarlyTrack;
+    if (early) {
+        QueueChannel = Channel;
+        Settings.FileName = EarlyTrack;
+    }
+    EarlyTrack.clear();
+    return early;
+}
 
 // The skipped files the box names, at most.
 constexpr size_t SkippedNamesShown = 3;
@@ -156,11 +172,26 @@ bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
         return false;
     }
     Queue.Replace(std::move(paths));
-    LoadFromCurrent(play, true);
+    // A track that plays already is loaded, as LoadFromCurrent would have: what could not
+    // be used is told now, as it tells it after loading.
+    if (TakeOverEarlyTrack())
+        TellSkipped();
+    else
+        LoadFromCurrent(play, true);
     return true;
 }
 
 }  // namespace
+
+bool StartQueueEarly() {
+    if (StartupNames.empty()) return false;
+    const std::vector<std::string> paths = ExpandNames(StartupNames, WorkingFolder()).Paths;
+    if (paths.empty() || !IsRegularFile(paths.front())) return false;
+    if (!LoadMusicQuietly(paths.front(), true)) return false;
+    EarlyTrack = paths.front();
+    EarlyChannel = Channel;
+    return true;
+}
 
 bool StartQueue(bool play) {
     if (StartupNames.empty()) return RestoreSavedQueue(play);

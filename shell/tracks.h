@@ -13,11 +13,16 @@ extern std::vector<std::string> StartupNames;
 // Where the queue is kept between runs (an M3U8 playlist); empty: it is not kept.
 extern std::string QueueFileName;
 
+// Before the window: loads the first of StartupNames' tracks without a word and plays
+// it, so that it is heard at once; false when it cannot (the queue then loads it at its
+// usual place, and says what fails there, in the usual order).
+bool StartQueueEarly();
 // At start-up: queues StartupNames and loads the first loadable one, playing it
-// when play is set. Without names, the queue saved at the last exit comes back at the
-// track that was playing (music loaded early for that same track is kept); a saved
-// track that is gone is skipped with a line on standard error. False when there were
-// neither names nor a saved queue, so the remembered File is loaded as before.
+// when play is set (a track started early is taken over as it plays). Without names,
+// the queue saved at the last exit comes back at the track that was playing (music
+// loaded early for that same track is kept); a saved track that is gone is skipped with
+// a line on standard error. False when there were neither names nor a saved queue, so
+// the remembered File is loaded as before.
 bool StartQueue(bool play);
 
 // Before the audio library ends (and every handle with it): the queue is let go of when

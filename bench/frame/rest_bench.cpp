@@ -1,6 +1,7 @@
 // The CPU the real frame loop (MainLoop) takes while the window is minimised (by openbox,
 // asked through xdotool) and music plays on the real output into the null sink: the loop
-// draws nothing then and sleeps until the next window message, at most 10 ms at a time.
+// draws nothing then and sleeps until the next window message (or a track's end), at
+// most a second at a time.
 // Sampled once a second over the run; the loop is ended by a close request, as a window
 // manager's would.
 #include <fcntl.h>

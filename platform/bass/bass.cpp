@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/bass/channel.h"
 #include "platform/bass/decoder_openmpt.h"
@@ -119,9 +121,8 @@ DWORD AddChannel(bool isMusic, std::unique_ptr<Decoder> decoder) {
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.Started()) return Fail(BASS_ERROR_INIT, DWORD{0});
-        channel =
-            std::make_shared<Channel>(engine.NewHandle(), isMusic, std::move(decoder),
-                                      engine.Rate(), engine.LatencyFrames(), !engine.NoSound());
+        channel = std::make_shared<Channel>(engine.NewHandle(), isMusic, std::move(decoder),
+                                            engine.Rate(), !engine.NoSound());
     }
     channel->FillOnce(engine.Lock());
     std::lock_guard<std::mutex> guard(engine.Lock());
@@ -134,6 +135,7 @@ BOOL FreeChannel(DWORD handle, int kind) {
     Engine& engine = TheEngine();
     std::shared_ptr<Channel> channel;
     {
+        Engine::Cut cut(engine);
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
         std::shared_ptr<Channel> found = engine.Find(handle);
@@ -148,7 +150,7 @@ BOOL FreeChannel(DWORD handle, int kind) {
     return Succeed(Yes);
 }
 
-// A device that opens pulls several buffers at once: the channel is decoded that far
+// An output that opens pulls a buffer or more at once: the channel is decoded that far
 // ahead before it starts, so that its start never runs dry.
 void DecodeForStart(Channel& channel) {
     Engine& engine = TheEngine();
@@ -156,7 +158,7 @@ void DecodeForStart(Channel& channel) {
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (engine.NoSound()) return;
-        wanted = channel.InputFor(4 * static_cast<size_t>(engine.LatencyFrames()));
+        wanted = channel.InputFor(2 * static_cast<size_t>(engine.LatencyFrames()));
     }
     while (channel.FillOnce(engine.Lock())) {
         std::lock_guard<std::mutex> guard(engine.Lock());
@@ -164,13 +166,54 @@ void DecodeForStart(Channel& channel) {
     }
 }
 
-// Moves the channel to frame and decodes ahead from there.
+bool IsPlaying(const Channel& channel) {
+    std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    return channel.State() == Transport::Playing;
+}
+
+// Moves the channel to frame and decodes ahead from there. The decoder moves first, the
+// sound then moves at once (what the output holds of the old place is replaced).
 bool MoveTo(Channel& channel, uint64_t frame) {
     Engine& engine = TheEngine();
-    if (!channel.Reposition(frame, engine.Lock())) return false;
+    if (!channel.SeekDecoder(frame, engine.Lock())) return false;
+    {
+        Engine::Cut cut(engine, IsPlaying(channel));
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        channel.TakeSeek(engine.MixFrame());
+    }
     channel.FillOnce(engine.Lock());
     return true;
 }
+
+// The module renderer sets up its tables (some 15 ms) the first time a module is made:
+// a module of nothing, made on a thread of its own while the output connects, takes
+// that out of the first module's start. Once a process.
+class ModuleWarmUp {
+public:
+    void Start() {
+        if (started_) return;
+        started_ = true;
+        thread_ = std::thread([] {
+            // A 4-channel module of one empty pattern and no samples.
+            std::vector<uint8_t> module(1084 + 64 * 4 * 4, 0);
+            module[950] = 1;  // one order: pattern 0
+            module[951] = 127;
+            std::memcpy(module.data() + 1080, "M.K.", 4);
+            std::unique_ptr<Source> source = Source::FromMemory(module.data(), module.size());
+            std::string reason;
+            bass::OpenOpenmpt(*source, bass::ModuleOptions{}, reason);
+        });
+    }
+    ~ModuleWarmUp() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    bool started_ = false;
+    std::thread thread_;
+};
+
+ModuleWarmUp WarmUp;
 
 }  // namespace
 
@@ -188,6 +231,7 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* c
     if (freq > static_cast<DWORD>(MaxRate) || rate < MinRate) {
         return Fail(BASS_ERROR_ILLPARAM, No);
     }
+    if (device != 0) WarmUp.Start();
     int error = TheEngine().Start(device, rate, (flags & BASS_DEVICE_QUIET) == 0);
     if (error != BASS_OK) return Fail(error, No);
     return Succeed(Yes);
@@ -208,6 +252,7 @@ BOOL BASS_Start() {
 
 BOOL BASS_Stop() {
     Engine& engine = TheEngine();
+    Engine::Cut cut(engine);
     std::lock_guard<std::mutex> guard(engine.Lock());
     if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
     engine.SetOutputRunning(false);
@@ -222,10 +267,16 @@ float BASS_GetVolume() {
 }
 
 BOOL BASS_SetVolume(float volume) {
+    if (!(volume >= 0.0f && volume <= 1.0f)) {
+        std::lock_guard<std::mutex> guard(TheEngine().Lock());
+        if (!TheEngine().Started()) return Fail(BASS_ERROR_INIT, No);
+        return Fail(BASS_ERROR_ILLPARAM, No);
+    }
     Engine& engine = TheEngine();
+    // What the output holds is heard at the new volume at once.
+    Engine::Cut cut(engine, BASS_GetVolume() != volume);
     std::lock_guard<std::mutex> guard(engine.Lock());
     if (!engine.Started()) return Fail(BASS_ERROR_INIT, No);
-    if (!(volume >= 0.0f && volume <= 1.0f)) return Fail(BASS_ERROR_ILLPARAM, No);
     engine.SetVolume(volume);
     return Succeed(Yes);
 }
@@ -306,37 +357,25 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     Engine& engine = TheEngine();
     engine.ReopenLostOutput();
     bool fromStart = restart != 0;
-    bool resumed = false;
     {
         std::lock_guard<std::mutex> guard(engine.Lock());
         if (!engine.OutputRunning()) return Fail(BASS_ERROR_START, No);
-        if (!fromStart && channel->State() != Transport::Stopped) {
-            // Playing: nothing to do; paused: resume where it paused.
-            channel->SetState(Transport::Playing);
-            resumed = true;
-        }
-    }
-    if (resumed) {
-        DecodeForStart(*channel);
-        engine.WakeOutput();
-        engine.PokeFeeder();
-        return Succeed(Yes);
-    }
-    {
-        std::lock_guard<std::mutex> guard(engine.Lock());
+        // Playing: nothing to do.
+        if (!fromStart && channel->State() == Transport::Playing) return Succeed(Yes);
         // A channel that played to its end starts again.
         if (channel->State() == Transport::Stopped && channel->ReachedEnd()) fromStart = true;
-        if (fromStart) {
-            channel->FadeOut();
-            channel->SetState(Transport::Stopped);
-        }
     }
-    if (fromStart && !MoveTo(*channel, 0)) return Fail(BASS_ERROR_POSITION, No);
-    DecodeForStart(*channel);
+    // The decoder moves to the start first; the sound moves with the change below.
+    if (fromStart && !channel->SeekDecoder(0, engine.Lock())) return Fail(BASS_ERROR_POSITION, No);
+    // Paused or stopped: resumes where it was.
+    if (!fromStart) DecodeForStart(*channel);
     {
+        Engine::Cut cut(engine);
         std::lock_guard<std::mutex> guard(engine.Lock());
+        if (fromStart) channel->TakeSeek(engine.MixFrame());
         channel->SetState(Transport::Playing);
     }
+    if (fromStart) DecodeForStart(*channel);
     engine.WakeOutput();
     engine.PokeFeeder();
     return Succeed(Yes);
@@ -345,10 +384,17 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
 BOOL BASS_ChannelPause(DWORD handle) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return No;
-    std::lock_guard<std::mutex> guard(TheEngine().Lock());
-    if (channel->State() == Transport::Paused) return Fail(BASS_ERROR_ALREADY, No);
-    if (channel->State() == Transport::Stopped) return Fail(BASS_ERROR_NOPLAY, No);
-    channel->FadeOut();
+    Engine& engine = TheEngine();
+    {
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        if (channel->State() == Transport::Paused) return Fail(BASS_ERROR_ALREADY, No);
+        if (channel->State() == Transport::Stopped) return Fail(BASS_ERROR_NOPLAY, No);
+    }
+    Engine::Cut cut(engine);
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    // It may have played to its end meanwhile.
+    if (channel->State() != Transport::Playing) return Fail(BASS_ERROR_NOPLAY, No);
+    channel->FadeOut(engine.MixFrame());
     channel->SetState(Transport::Paused);
     return Succeed(Yes);
 }
@@ -356,12 +402,15 @@ BOOL BASS_ChannelPause(DWORD handle) {
 BOOL BASS_ChannelStop(DWORD handle) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return No;
+    Engine& engine = TheEngine();
     uint64_t heard = 0;
     {
-        std::lock_guard<std::mutex> guard(TheEngine().Lock());
+        Engine::Cut cut(engine, IsPlaying(*channel));
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        engine.Settle();
         if (channel->State() == Transport::Stopped) return Succeed(Yes);
-        heard = channel->HeardFrame(TheEngine().FramesSinceMix());
-        channel->FadeOut();
+        heard = channel->HeardFrame(engine.HeardOut());
+        channel->FadeOut(engine.MixFrame());
         channel->SetState(Transport::Stopped);
     }
     // What was decoded beyond the frame heard is dropped, so playing on resumes at
@@ -374,6 +423,7 @@ DWORD BASS_ChannelIsActive(DWORD handle) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return BASS_ACTIVE_STOPPED;
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    TheEngine().Settle();
     lastError = BASS_OK;
     lastReason.clear();
     switch (channel->State()) {
@@ -391,8 +441,10 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return BadQword;
     if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, BadQword);
-    std::lock_guard<std::mutex> guard(TheEngine().Lock());
-    return Succeed(channel->HeardFrame(TheEngine().FramesSinceMix()) * FrameBytes(*channel));
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> guard(engine.Lock());
+    engine.Settle();
+    return Succeed(channel->HeardFrame(engine.HeardOut()) * FrameBytes(*channel));
 }
 
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
@@ -450,9 +502,11 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     float samples[bass::SpectrumFrames];
     bool silent = false;
     {
-        std::lock_guard<std::mutex> guard(TheEngine().Lock());
+        Engine& engine = TheEngine();
+        std::lock_guard<std::mutex> guard(engine.Lock());
+        engine.Settle();
         silent = channel->State() == Transport::Stopped;
-        if (!silent) channel->HeardWindow(samples, TheEngine().FramesSinceMix());
+        if (!silent) channel->HeardWindow(samples, engine.HeardOut());
     }
     if (silent) {
         std::fill(magnitudes, magnitudes + bass::FftBins, 0.0f);
@@ -470,7 +524,12 @@ BOOL BassChannelReachedEnd(DWORD handle) {
     std::shared_ptr<Channel> channel = Lookup(handle);
     if (!channel) return No;
     std::lock_guard<std::mutex> guard(TheEngine().Lock());
+    TheEngine().Settle();
     return channel->State() == Transport::Stopped && channel->ReachedEnd() ? Yes : No;
 }
 
 void BassNoSoundAdvance(double seconds) { TheEngine().AdvanceNoSound(seconds); }
+
+void BassSetRelaxedOutput(BOOL relaxed) { TheEngine().SetRelaxed(relaxed != 0); }
+
+void BassSetEndHandler(void (*handler)()) { TheEngine().SetEndHandler(handler); }

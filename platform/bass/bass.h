@@ -1,7 +1,8 @@
 // Our audio library, with the function names, types and flag values of the BASS 2.4
 // API subset that the player uses. Streams decode with libmpg123 (mp1 mp2 mp3) and
-// libsndfile (wav aif ogg), modules with libopenmpt; output goes through SDL2 audio
-// on its own thread; the spectrum is computed with FFTW3.
+// libsndfile (wav aif ogg), modules with libopenmpt; output goes to the sound server
+// through libpulse (SDL2 audio where there is no PulseAudio-compatible server) on its
+// own thread; the spectrum is computed with FFTW3.
 // All functions may be called from any one thread; they are safe against the
 // output thread.
 #pragma once
@@ -78,7 +79,8 @@ int BASS_ErrorGetCode();
 // decoder gave it ("not an MPEG audio stream"); empty after a success.
 const char* BassErrorReason();
 
-// device -1: the system's default output through SDL2 audio; device 0: "no sound",
+// device -1: the system's default output (the sound server's default sink, else SDL2
+// audio); device 0: "no sound",
 // where channels decode on a clock that BassNoSoundAdvance drives. win and clsid
 // are accepted and ignored.
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, uintptr_t win, const void* clsid);
@@ -113,6 +115,14 @@ DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length);
 // True when the channel stopped because its music ended (not by BASS_ChannelStop
 // or a pause); false again once it is played or repositioned.
 BOOL BassChannelReachedEnd(DWORD handle);
+
+// While nothing needs a quick answer (the window is minimised), the output may hold
+// more sound, so that the player and the sound server wake less often; changes are
+// then heard later.
+void BassSetRelaxedOutput(BOOL relaxed);
+// Called on the audio library's own thread, with none of its locks held, when a channel
+// has been heard to its end (so that a loop waiting for messages can wake).
+void BassSetEndHandler(void (*handler)());
 
 // Test hook for device 0: plays Seconds of sound on the "no sound" clock.
 void BassNoSoundAdvance(double seconds);

@@ -10,11 +10,23 @@
 namespace bass {
 namespace {
 
+// Input frames the resampler may hold back: more than its filter spans at any ratio.
+constexpr size_t ResamplerReserve = 2048;
+
+// Decoded frames kept behind the read position: the spectrum window of the frame heard,
+// which lies as far back as the output holds sound.
+size_t HistoryFramesFor(int rate, bool decodeAhead) {
+    if (!decodeAhead) return HistoryFrames;
+    const auto queued = static_cast<size_t>(rate * MaxQueueSeconds);
+    return std::max(HistoryFrames, queued + SpectrumFrames + ResamplerReserve);
+}
+
 // Decoding ahead of a sound card: room for about half a second at any rate. Decoding
 // just in time (the "no sound" clock): a few chunks, small enough to stay in cache.
 size_t RingFramesFor(int rate, bool decodeAhead) {
-    if (!decodeAhead) return 4 * ChunkFrames + HistoryFrames;
-    return std::max<size_t>(8 * ChunkFrames, static_cast<size_t>(rate) / 2) + HistoryFrames;
+    const size_t history = HistoryFramesFor(rate, decodeAhead);
+    if (!decodeAhead) return 4 * ChunkFrames + history;
+    return std::max<size_t>(8 * ChunkFrames, static_cast<size_t>(rate) / 2) + history;
 }
 
 // libsoxr at its high quality (20-bit, flat to 91 % of the band), one thread, floats in
@@ -36,31 +48,55 @@ float RampGain(size_t done, size_t length) {
                                                    static_cast<double>(length)));
 }
 
-// Input frames the resampler may hold back: more than its filter spans at any ratio.
-constexpr size_t ResamplerReserve = 2048;
-
 }  // namespace
+
+size_t MoveFade(std::vector<float>& fade, size_t frames, int64_t start, int64_t at) {
+    const size_t room = fade.size() / 2;
+    const int64_t end = start + static_cast<int64_t>(frames);
+    size_t left = 0;
+    if (end > at && frames > 0) {
+        if (start <= at) {
+            const auto from = static_cast<size_t>(at - start);
+            left = frames - from;
+            std::copy(fade.begin() + 2 * from, fade.begin() + 2 * frames, fade.begin());
+        } else {
+            // It starts later than at: it moves back in the buffer by the difference.
+            const auto shift = static_cast<size_t>(start - at);
+            left = std::min(room, shift + frames);
+            if (left > shift) {
+                std::copy_backward(fade.begin(), fade.begin() + 2 * (left - shift),
+                                   fade.begin() + 2 * left);
+            }
+            std::fill(fade.begin(), fade.begin() + 2 * std::min(shift, room), 0.0f);
+        }
+    }
+    std::fill(fade.begin() + 2 * left, fade.end(), 0.0f);
+    return left;
+}
 
 void Channel::ResamplerDeleter::operator()(soxr* resampler) const { soxr_delete(resampler); }
 
 Channel::Channel(uint32_t handle, bool isMusic, std::unique_ptr<Decoder> decoder, int outputRate,
-                 int latencyFrames, bool decodeAhead)
+                 bool decodeAhead)
     : handle_(handle),
       isMusic_(isMusic),
       rate_(decoder->Rate()),
       channels_(decoder->Channels()),
       length_(decoder->Length()),
       outputRate_(outputRate),
-      latencyFrames_(static_cast<size_t>(std::max(0, latencyFrames))),
       stallGiveUp_(static_cast<size_t>(StallGiveUpSeconds * outputRate)),
       rampFrames_(std::max<size_t>(64, static_cast<size_t>(RampSeconds * outputRate))),
+      historyFrames_(HistoryFramesFor(rate_, decodeAhead)),
       decoder_(std::move(decoder)),
       decoded_(channels_ == 2 ? 0 : ChunkFrames * static_cast<size_t>(channels_)),
       exact_(decoder_->LengthIsExact()),
       ring_(2 * RingFramesFor(rate_, decodeAhead)),
       ringFrames_(RingFramesFor(rate_, decodeAhead)),
       fadeInDone_(FadeInFrames()),
-      fadeOut_(2 * rampFrames_),
+      // Room for a fade-out begun before an earlier one has ended.
+      fadeOut_(4 * rampFrames_),
+      kept_(decodeAhead ? 2 * static_cast<size_t>(outputRate * MaxQueueSeconds) : 0),
+      keptFrames_(kept_.size() / 2),
       scratch_(2 * RenderFrames) {
     if (rate_ != outputRate_) resampler_.reset(NewResampler(rate_, outputRate_));
 }
@@ -71,10 +107,11 @@ bool Channel::FillOnce(std::mutex& engine) {
     size_t write = 0;
     {
         std::lock_guard<std::mutex> guard(engine);
-        if (feed_ == Feed::Ended) return false;
+        // Frames from a new position wait until the sound moves there.
+        if (feed_ == Feed::Ended || seekWaiting_) return false;
         // The frames last heard stay in the ring behind the read position: they are
-        // the history the spectrum and the output delay look back into.
-        room = ringFrames_ - HistoryFrames - ringCount_;
+        // the history the spectrum looks back into.
+        room = ringFrames_ - historyFrames_ - ringCount_;
         write = (ringRead_ + ringCount_) % ringFrames_;
     }
     if (room < ChunkFrames / 2) return false;
@@ -136,13 +173,21 @@ void Channel::PushStereo(const float* decoded, size_t frames) {
     assert(ringCount_ <= ringFrames_ && "the ring was filled beyond the room it reported");
 }
 
-bool Channel::Reposition(uint64_t frame, std::mutex& engine) {
+bool Channel::SeekDecoder(uint64_t frame, std::mutex& engine) {
     std::lock_guard<std::mutex> decodeGuard(decodeLock_);
     if (!decoder_->Seek(frame)) return false;
     decodedFrame_ = frame;
     std::lock_guard<std::mutex> guard(engine);
-    FadeOut();
-    Flush(frame);
+    seekWaiting_ = true;
+    seekFrame_ = frame;
+    return true;
+}
+
+bool Channel::TakeSeek(int64_t at) {
+    if (!seekWaiting_) return false;
+    FadeOut(at);
+    Flush(seekFrame_);
+    seekWaiting_ = false;
     return true;
 }
 
@@ -151,36 +196,44 @@ void Channel::Flush(uint64_t frame) {
     ringCount_ = 0;
     consumed_ = frame;
     base_ = frame;
+    floor_ = frame;
     reachedEnd_ = false;
     stalled_ = false;
     feed_ = Feed::Flowing;
     stalledFrames_ = 0;
-    drainedFrames_ = 0;
     played_ = 0;
+    dry_ = false;
+    replayWaiting_ = 0;
     // A sound that starts inside the music fades in; the music's own start is kept.
     // So does one that replaces a sound just cut.
-    fadeInDone_ = frame > 0 || fadeOutFrames_ > 0 ? 0 : FadeInFrames();
+    fadeInDone_ = frame > 0 || FadingOut() ? 0 : FadeInFrames();
     if (resampler_) soxr_clear(resampler_.get());
 }
 
-uint64_t Channel::HeardFrame(size_t sinceMix) const {
+uint64_t Channel::HeardFrame(int64_t heard) const {
     // At the end everything taken from the ring was heard.
     if (reachedEnd_) return std::min(std::max(consumed_, base_), std::max(length_, base_));
-    size_t lagOut = latencyFrames_;
-    if (feed_ == Feed::Ended && ringCount_ == 0) {
-        lagOut = drainedFrames_ >= lagOut ? 0 : lagOut - drainedFrames_;
+    // Playing: as far into the sound made as the output has played; else the sound
+    // stopped where it was made up to.
+    uint64_t heardOut = played_;
+    if (transport_ == Transport::Playing) {
+        const int64_t since = heard - startOut_;
+        heardOut = since <= 0 ? 0 : std::min(static_cast<uint64_t>(since), played_);
     }
-    // The output frames made since the reposition, less those still on their way to
-    // the ear, at the channel's rate; the resampler's own delay does not count, since
-    // its first output frame is the reposition's frame.
-    const uint64_t ahead = transport_ == Transport::Playing ? std::min(sinceMix, lagOut) : 0;
-    const uint64_t heardOut = played_ + ahead > lagOut ? played_ + ahead - lagOut : 0;
-    uint64_t heard = base_ + heardOut * static_cast<uint64_t>(rate_) / outputRate_;
+    // The resampler's own delay does not count, since its first output frame is the
+    // reposition's frame.
+    uint64_t frame = base_ + heardOut * static_cast<uint64_t>(rate_) / outputRate_;
+    frame = std::max(frame, floor_);
     // Never further back than the ring remembers, never beyond what was taken from it.
-    const uint64_t reach = HistoryFrames - SpectrumFrames;
-    if (consumed_ > base_ + reach) heard = std::max(heard, consumed_ - reach);
-    heard = std::min(heard, consumed_);
-    return std::min(heard, std::max(length_, base_));
+    const uint64_t reach = historyFrames_ - SpectrumFrames;
+    if (consumed_ > base_ + reach) frame = std::max(frame, consumed_ - reach);
+    frame = std::min(frame, consumed_);
+    return std::min(frame, std::max(length_, base_));
+}
+
+bool Channel::NeedsFill() const {
+    if (feed_ == Feed::Ended || seekWaiting_) return false;
+    return ringCount_ < (ringFrames_ - historyFrames_) / 2;
 }
 
 size_t Channel::InputFor(size_t outputFrames) const {
@@ -191,7 +244,12 @@ size_t Channel::InputFor(size_t outputFrames) const {
 }
 
 void Channel::SetState(Transport transport) {
-    if (transport == Transport::Playing && transport_ == Transport::Paused) fadeInDone_ = 0;
+    if (transport == Transport::Playing && transport_ != Transport::Playing) {
+        if (transport_ == Transport::Paused) fadeInDone_ = 0;
+        // The sound goes on from where it stopped: the position shown holds there until
+        // the output plays what follows.
+        floor_ = HeardFrame(0);
+    }
     transport_ = transport;
 }
 
@@ -205,19 +263,27 @@ float Channel::FadeInGain(size_t done) const {
     return done < wait ? 0.0f : RampGain(done - wait, rampFrames_);
 }
 
-bool Channel::Mix(float* out, size_t frames, bool accumulate) {
+bool Channel::Mix(float* out, size_t frames, bool accumulate, int64_t first) {
+    const int64_t end = first + static_cast<int64_t>(frames);
     // A fade-out still playing and the sound that replaced it (fading in) overlap: the
     // position runs on as if the cut took no time.
-    const size_t fading = TakeFadeOut(out, frames, accumulate);
-    if (fading > 0 && !accumulate) {
-        std::fill(out + 2 * fading, out + 2 * frames, 0.0f);
+    const bool fading =
+        fadeOutStart_ < end && fadeOutStart_ + static_cast<int64_t>(fadeOutFrames_) > first;
+    const bool playing = transport_ == Transport::Playing;
+    mixedTo_ = end;
+    if (!fading && !playing) return false;
+    if (fading) {
+        if (!accumulate) std::fill(out, out + 2 * frames, 0.0f);
         accumulate = true;
+        MixFadeOut(out, frames, first);
     }
-    if (transport_ != Transport::Playing) return fading > 0;
+    if (!playing) return true;
+    // The sound made from here on is heard from this block on (a stall delays it).
+    if (!dry_) startOut_ = first - static_cast<int64_t>(played_);
     const size_t mixed = MixSound(out, frames, accumulate);
     if (mixed < frames) {
         if (!accumulate) std::fill(out + 2 * mixed, out + 2 * frames, 0.0f);
-        RunDry(frames - mixed);
+        RunDry(mixed, frames, first);
     } else {
         stalled_ = false;
         stalledFrames_ = 0;
@@ -225,33 +291,67 @@ bool Channel::Mix(float* out, size_t frames, bool accumulate) {
     return true;
 }
 
-size_t Channel::TakeFadeOut(float* out, size_t frames, bool accumulate) {
-    const size_t count = std::min(frames, fadeOutFrames_);
-    if (count == 0) return 0;
-    const float* source = fadeOut_.data();
-    if (accumulate) {
-        for (size_t j = 0; j < 2 * count; ++j) out[j] += source[j];
-    } else {
-        std::copy(source, source + 2 * count, out);
+bool Channel::MixFadeOut(float* out, size_t frames, int64_t first) const {
+    const int64_t from = std::max(first, fadeOutStart_);
+    const int64_t to = std::min(first + static_cast<int64_t>(frames),
+                                fadeOutStart_ + static_cast<int64_t>(fadeOutFrames_));
+    if (from >= to) return false;
+    float* target = out + 2 * (from - first);
+    const float* source = fadeOut_.data() + 2 * (from - fadeOutStart_);
+    for (int64_t j = 0; j < 2 * (to - from); ++j) target[j] += source[j];
+    return true;
+}
+
+size_t Channel::TakeFadeOut(float* out, size_t frames, int64_t at) {
+    const int64_t end = fadeOutStart_ + static_cast<int64_t>(fadeOutFrames_);
+    if (end <= at) return 0;
+    const size_t count = std::min(frames, static_cast<size_t>(end - at));
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t frame = at + static_cast<int64_t>(i);
+        if (frame < fadeOutStart_) continue;
+        const size_t from = static_cast<size_t>(frame - fadeOutStart_);
+        out[2 * i] += fadeOut_[2 * from];
+        out[2 * i + 1] += fadeOut_[2 * from + 1];
     }
-    std::copy(fadeOut_.begin() + 2 * count, fadeOut_.begin() + 2 * fadeOutFrames_,
-              fadeOut_.begin());
-    fadeOutFrames_ -= count;
+    fadeOutFrames_ = 0;
     return count;
 }
 
-void Channel::FadeOut() {
+void Channel::FadeOut(int64_t at) {
     if (transport_ != Transport::Playing) return;
-    // The sound about to be cut, fading out on top of any fade-out still playing.
-    float* fading = scratch_.data();
-    const size_t made = Render(fading, std::min(rampFrames_, RenderFrames));
+    // What is left of a fade-out still playing starts at the same frame as the new one,
+    // which fades out on top of it.
+    const size_t left = MoveFade(fadeOut_, fadeOutFrames_, fadeOutStart_, at);
+    float* cut = scratch_.data();
+    const size_t made = RenderHeard(cut, std::min(rampFrames_, RenderFrames));
     for (size_t i = 0; i < made; ++i) {
-        const float gain = FadeInGain(fadeInDone_ + i) * RampGain(rampFrames_ - i, rampFrames_);
-        if (i >= fadeOutFrames_) fadeOut_[2 * i] = fadeOut_[2 * i + 1] = 0.0f;
-        fadeOut_[2 * i] += fading[2 * i] * gain;
-        fadeOut_[2 * i + 1] += fading[2 * i + 1] * gain;
+        const float gain = RampGain(rampFrames_ - i, rampFrames_);
+        fadeOut_[2 * i] += cut[2 * i] * gain;
+        fadeOut_[2 * i + 1] += cut[2 * i + 1] * gain;
     }
-    fadeOutFrames_ = std::max(fadeOutFrames_, made);
+    fadeOutFrames_ = std::max(left, made);
+    fadeOutStart_ = at;
+}
+
+void Channel::RewindTo(int64_t at) {
+    mixedTo_ = std::min(mixedTo_, at);
+    if (transport_ != Transport::Playing) return;
+    const int64_t end = startOut_ + static_cast<int64_t>(played_);
+    if (at >= end) return;
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(keptEnd_, keptFrames_));
+    const size_t back = std::min(
+        {static_cast<size_t>(end - at), kept - replayWaiting_, static_cast<size_t>(played_)});
+    if (back == 0) return;
+    played_ -= back;
+    replayWaiting_ += back;
+    dry_ = false;
+}
+
+bool Channel::Settle(int64_t heard) {
+    if (transport_ != Transport::Playing || !dry_ || heard < dryOut_) return false;
+    transport_ = Transport::Stopped;
+    reachedEnd_ = true;
+    return true;
 }
 
 size_t Channel::MixSound(float* out, size_t frames, bool accumulate) {
@@ -259,25 +359,60 @@ size_t Channel::MixSound(float* out, size_t frames, bool accumulate) {
     while (done < frames) {
         const size_t wanted = std::min(frames - done, RenderFrames);
         float* target = out + 2 * done;
-        // The first channel of a block, its fade-in over, renders straight into the block.
-        const bool direct = !accumulate && fadeInDone_ >= FadeInFrames();
-        float* block = direct ? target : scratch_.data();
-        const size_t made = Render(block, wanted);
-        for (size_t i = 0; i < made && fadeInDone_ < FadeInFrames(); ++i, ++fadeInDone_) {
-            const float gain = FadeInGain(fadeInDone_);
-            block[2 * i] *= gain;
-            block[2 * i + 1] *= gain;
-        }
-        if (!direct && accumulate) {
+        // The first channel of a block renders straight into it.
+        float* block = accumulate ? scratch_.data() : target;
+        const size_t made = RenderHeard(block, wanted);
+        if (accumulate) {
             for (size_t j = 0; j < 2 * made; ++j) target[j] += block[j];
-        } else if (!direct) {
-            std::copy(block, block + 2 * made, target);
         }
         played_ += made;
         done += made;
         if (made < wanted) break;
     }
     return done;
+}
+
+size_t Channel::RenderHeard(float* out, size_t frames) {
+    const size_t replayed = Replay(out, frames);
+    if (replayed == frames) return replayed;
+    float* fresh = out + 2 * replayed;
+    const size_t made = Render(fresh, frames - replayed);
+    for (size_t i = 0; i < made && fadeInDone_ < FadeInFrames(); ++i, ++fadeInDone_) {
+        const float gain = FadeInGain(fadeInDone_);
+        fresh[2 * i] *= gain;
+        fresh[2 * i + 1] *= gain;
+    }
+    Keep(fresh, made);
+    return replayed + made;
+}
+
+size_t Channel::Replay(float* out, size_t frames) {
+    const size_t count = std::min(frames, replayWaiting_);
+    if (count == 0) return 0;
+    size_t at = static_cast<size_t>((keptEnd_ - replayWaiting_) % keptFrames_);
+    for (size_t done = 0; done < count;) {
+        const size_t run = std::min(count - done, keptFrames_ - at);
+        std::copy(kept_.begin() + 2 * at, kept_.begin() + 2 * (at + run), out + 2 * done);
+        done += run;
+        at = (at + run) % keptFrames_;
+    }
+    replayWaiting_ -= count;
+    return count;
+}
+
+void Channel::Keep(const float* frames, size_t count) {
+    if (keptFrames_ == 0) return;
+    // Only the last keptFrames_ of a long run stay.
+    const size_t skip = count > keptFrames_ ? count - keptFrames_ : 0;
+    keptEnd_ += skip;
+    size_t at = static_cast<size_t>(keptEnd_ % keptFrames_);
+    for (size_t done = skip; done < count;) {
+        const size_t run = std::min(count - done, keptFrames_ - at);
+        std::copy(frames + 2 * done, frames + 2 * (done + run), kept_.begin() + 2 * at);
+        done += run;
+        at = (at + run) % keptFrames_;
+    }
+    keptEnd_ += count - skip;
 }
 
 size_t Channel::Render(float* out, size_t frames) {
@@ -330,35 +465,34 @@ size_t Channel::RenderResampled(float* out, size_t frames) {
     return done;
 }
 
-void Channel::RunDry(size_t outputFrames) {
-    if (feed_ == Feed::Ended) {
+void Channel::RunDry(size_t made, size_t frames, int64_t first) {
+    if (feed_ == Feed::Ended && ringCount_ == 0 && replayWaiting_ == 0) {
         // The last frames are still on their way to the ear; the channel ends when
-        // they have been heard.
-        drainedFrames_ += outputFrames;
-        if (drainedFrames_ >= latencyFrames_) {
-            transport_ = Transport::Stopped;
-            reachedEnd_ = true;
+        // they have been heard (Settle).
+        if (!dry_) {
+            dry_ = true;
+            dryOut_ = first + static_cast<int64_t>(made);
         }
         return;
     }
     stalled_ = true;
     if (feed_ == Feed::Failing) {
-        stalledFrames_ += outputFrames;
+        stalledFrames_ += frames - made;
         if (stalledFrames_ >= stallGiveUp_) feed_ = Feed::Ended;
     }
 }
 
-void Channel::HeardWindow(float* samples, size_t sinceMix) const {
-    const uint64_t heard = HeardFrame(sinceMix);
-    // samples[i] is frame heard - SpectrumFrames + i. Nothing was heard before the last
+void Channel::HeardWindow(float* samples, int64_t heard) const {
+    const uint64_t frame = HeardFrame(heard);
+    // samples[i] is frame - SpectrumFrames + i. Nothing was heard before the last
     // reposition, so the window opens with that many frames of silence.
     const uint64_t end = base_ + SpectrumFrames;
     const size_t silent =
-        heard >= end ? 0 : static_cast<size_t>(std::min<uint64_t>(end - heard, SpectrumFrames));
+        frame >= end ? 0 : static_cast<size_t>(std::min<uint64_t>(end - frame, SpectrumFrames));
     std::fill(samples, samples + silent, 0.0f);
     if (silent == SpectrumFrames) return;
     // consumed_ sits at ringRead_; older frames lie behind it.
-    const size_t behind = static_cast<size_t>(consumed_ - (heard - SpectrumFrames + silent));
+    const size_t behind = static_cast<size_t>(consumed_ - (frame - SpectrumFrames + silent));
     size_t at = (ringRead_ + ringFrames_ - behind) % ringFrames_;
     for (size_t i = silent; i < SpectrumFrames; ++i) {
         samples[i] = 0.5f * (ring_[2 * at] + ring_[2 * at + 1]);

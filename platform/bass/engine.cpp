@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/bass/bass.h"
+#include "platform/bass/output_pulse.h"
+#include "platform/bass/output_sdl.h"
 
 namespace bass {
 namespace {
@@ -38,12 +41,13 @@ void ApplyMasterGain(float* out, size_t count, float volume) {
     }
 }
 
-// The feeder looks at every channel this often; a ring holds far more than that.
-constexpr auto FeedInterval = std::chrono::milliseconds(20);
-// While nothing sounds it looks less often, and after this long of quiet it closes the
-// device, so that neither the player nor the sound server wakes for silence.
-constexpr auto QuietInterval = std::chrono::milliseconds(100);
+// The mixer wakes the feeder when a channel runs low; besides, while sound is heard,
+// the feeder looks this often whether the output went away. After a second of quiet
+// it closes the device, so that neither the player nor the sound server wakes for
+// silence.
+constexpr auto WatchInterval = std::chrono::milliseconds(500);
 constexpr auto RestAfter = std::chrono::seconds(1);
+constexpr auto RestingInterval = std::chrono::seconds(10);
 // Chunks one channel may decode in one round, so one channel cannot starve another.
 constexpr int ChunksPerRound = 4;
 // The "no sound" clock mixes in blocks of this many output frames.
@@ -67,6 +71,13 @@ void ReportNoOutput(const std::string& reason) {
     std::fflush(stderr);
 }
 
+// Our own stream on the sound server comes first, unless SDL is asked for another output.
+bool ServerStreamFirst() {
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    return !chosen || !*chosen || std::strcmp(chosen, "pulseaudio") == 0 ||
+           std::strcmp(chosen, "pulse") == 0;
+}
+
 }  // namespace
 
 Engine& TheEngine() {
@@ -83,44 +94,34 @@ int Engine::Start(int device, int rate, bool report) {
     rate_ = rate;
     volume_ = 1.0f;
     outputRunning_ = true;
-    latencyFrames_ = 0;
     carriedFrames_ = 0.0;
+    mixedOut_ = 0;
+    lastSoundEnd_ = 0;
+    heard_ = HeardClock{};
     fadeOutFrames_ = 0;
-    // Room for the fade-out of freed channels at the highest rate.
-    fadeOut_.assign(2 * static_cast<size_t>(RampSeconds * 192000 + 64), 0.0f);
+    fadeOutStart_ = 0;
+    // Room for the fade-outs of freed channels at the highest rate.
+    fadeOut_.assign(2 * static_cast<size_t>(4 * RampSeconds * 192000 + 64), 0.0f);
     if (noSound_) {
         started_ = true;
         return BASS_OK;
     }
     guard.unlock();
-    // The callback takes the lock, so the device is opened without it.
+    // The output's thread mixes under the lock, so the output is opened without it.
     std::lock_guard<std::mutex> opening(deviceLock_);
     std::string reason;
-    if (!SdlOutput::StartAudio(reason)) {
+    std::unique_ptr<Output> output;
+    if (ServerStreamFirst()) output = PulseOutput::Connect(*this, reason);
+    if (!output) output = SdlOutput::Start(*this, rate, reason);
+    if (!output) {
         if (report) ReportNoOutput(reason);
         return BASS_ERROR_DRIVER;
     }
-    // The device itself opens when something plays, so that its first buffer holds the
-    // first sound rather than silence queued ahead of it (closing a device waits for
-    // the server, some 100-200 ms). Only when no output is listed at all is it tried
-    // here, for the reason it cannot open.
-    std::unique_ptr<SdlOutput> output;
-    if (!SdlOutput::OutputListed()) {
-        output = SdlOutput::Open(0, MixOutput, this, reason);
-        if (!output) {
-            SdlOutput::EndAudio();
-            if (report) ReportNoOutput(reason);
-            return BASS_ERROR_DRIVER;
-        }
-    }
-    // The sound server's own rate: nothing converts the sound a second time.
-    const int serverRate = output ? output->Rate() : SdlOutput::ServerRate(rate);
     guard.lock();
-    rate_ = serverRate;
-    latencyFrames_ = SdlOutput::LatencyFramesFor(serverRate);
-    resting_ = output == nullptr;
+    // The output's own rate: nothing converts the sound a second time.
+    rate_ = output->Rate();
+    outputOpen_ = output->IsOpen();
     output_ = std::move(output);
-    lastMixFrames_ = 0;  // until its first block
     feederStop_ = false;
     feederPoked_ = false;
     feeder_ = std::thread([this] { FeedLoop(); });
@@ -135,19 +136,18 @@ bool Engine::Shut() {
     std::vector<std::shared_ptr<Channel>> channels;
     channels.swap(channels_);
     feederStop_ = true;
-    const bool device = !noSound_;
     guard.unlock();
     feederWake_.notify_all();
     // Joining waits for the last decode and for a device the feeder is opening.
     if (feeder_.joinable()) feeder_.join();
-    if (device) {
+    {
         std::lock_guard<std::mutex> deviceGuard(deviceLock_);
         guard.lock();
-        std::unique_ptr<SdlOutput> output = std::move(output_);
+        std::unique_ptr<Output> output = std::move(output_);
+        outputOpen_ = false;
         guard.unlock();
-        // Closing the device waits for its callback, which takes the lock.
+        // Closing the output waits for its thread, which mixes under the lock.
         output.reset();
-        SdlOutput::EndAudio();
     }
     channels.clear();
     return true;
@@ -155,23 +155,18 @@ bool Engine::Shut() {
 
 void Engine::ReopenLostOutput() {
     std::lock_guard<std::mutex> device(deviceLock_);
-    std::unique_lock<std::mutex> guard(lock_);
-    // No output at all means an earlier attempt found no server: try again (unless it
-    // rests while quiet: the feeder opens it again).
-    if (!started_ || noSound_ || resting_ || (output_ && !output_->Lost())) return;
-    std::unique_ptr<SdlOutput> lost = std::move(output_);
-    const int rate = rate_;
-    guard.unlock();
-    // Closing and opening wait for the audio thread, whose callback takes the lock.
-    // Starting SDL's audio again drops its dead connection to the old server.
-    lost.reset();
-    SdlOutput::EndAudio();
+    Output* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!started_ || noSound_ || !outputOpen_) return;
+        output = output_.get();
+    }
+    if (!output->Lost()) return;
     std::string reason;
-    if (!SdlOutput::StartAudio(reason)) return;
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
-    if (!output) return;
-    guard.lock();
-    AdoptOutput(std::move(output));
+    if (!output->Reconnect(reason)) return;
+    // What the old device still held went with it: it is made again.
+    std::lock_guard<std::mutex> guard(lock_);
+    RewindTo(HeardOut());
 }
 
 void Engine::SetOutputRunning(bool running) {
@@ -181,18 +176,27 @@ void Engine::SetOutputRunning(bool running) {
     if (!running) {
         for (auto& channel : channels_) {
             if (channel->State() != Transport::Playing) continue;
-            channel->FadeOut();
+            channel->FadeOut(mixedOut_);
             channel->SetState(Transport::Paused);
         }
     }
 }
 
-size_t Engine::FramesSinceMix() const {
-    if (noSound_ || !output_ || lastMixFrames_ == 0) return 0;
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastMix_;
-    const double frames = since.count() * rate_;
-    return frames >= static_cast<double>(lastMixFrames_) ? lastMixFrames_
-                                                         : static_cast<size_t>(frames);
+int Engine::LatencyFrames() const { return output_ ? output_->LatencyFrames() : 0; }
+
+int64_t Engine::HeardOut() const {
+    if (noSound_) return mixedOut_;
+    int64_t frame = heard_.frame;
+    if (heard_.running) {
+        const std::chrono::duration<double> since = OutputClock::now() - heard_.at;
+        if (since.count() > 0) frame += static_cast<int64_t>(since.count() * rate_);
+    }
+    return std::min(frame, mixedOut_);
+}
+
+void Engine::Settle() {
+    const int64_t heard = HeardOut();
+    for (auto& channel : channels_) channel->Settle(heard);
 }
 
 uint32_t Engine::NewHandle() {
@@ -219,53 +223,144 @@ std::shared_ptr<Channel> Engine::Remove(uint32_t handle) {
     channels_.erase(found);
     // Its sound fades out on the engine's own account: the channel itself is dropped
     // by the caller, never on the output thread.
-    channel->FadeOut();
-    // Added to the engine's own fade-out, past whose end the samples start from silence.
-    std::fill(fadeOut_.begin() + 2 * fadeOutFrames_, fadeOut_.end(), 0.0f);
-    const size_t frames = channel->TakeFadeOut(fadeOut_.data(), fadeOut_.size() / 2, true);
-    fadeOutFrames_ = std::max(fadeOutFrames_, frames);
+    const int64_t at = mixedOut_;
+    channel->FadeOut(at);
+    // Added to the engine's own fade-out, which moves to start at the same frame.
+    const size_t left = MoveFade(fadeOut_, fadeOutFrames_, fadeOutStart_, at);
+    const size_t frames = channel->TakeFadeOut(fadeOut_.data(), fadeOut_.size() / 2, at);
+    fadeOutFrames_ = std::max(left, frames);
+    fadeOutStart_ = at;
     return channel;
 }
 
 // Runs on the output thread. It only copies decoded frames out of the channels'
 // rings under the engine lock (no allocation, no file access): decoding happens on
 // the feeder thread, so a slow or vanished file can never hold up the sound card.
-void Engine::MixOutput(void* user, float* out, size_t frames) {
-    auto* engine = static_cast<Engine*>(user);
-    std::lock_guard<std::mutex> guard(engine->lock_);
-    engine->MixAll(out, frames);
-    engine->lastMix_ = std::chrono::steady_clock::now();
-    engine->lastMixFrames_ = frames;
+int64_t Engine::MixFrames(float* out, size_t frames) {
+    int64_t first = 0;
+    bool ended = false;
+    bool poke = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        first = mixedOut_;
+        MixAll(out, frames);
+        const int64_t heard = HeardOut();
+        for (auto& channel : channels_) {
+            ended = channel->Settle(heard) || ended;
+            poke = poke || channel->NeedsFill();
+        }
+        if (poke) feederPoked_ = true;
+    }
+    AfterMix(ended, poke);
+    return first;
+}
+
+void Engine::AfterMix(bool ended, bool poke) {
+    if (poke) feederWake_.notify_all();
+    void (*handler)() = endHandler_.load();
+    if (ended && handler) handler();
+}
+
+void Engine::HeardAt(int64_t frame, OutputClock::time_point at, bool running) {
+    std::lock_guard<std::mutex> guard(lock_);
+    heard_ = HeardClock{frame, at, running};
+}
+
+void Engine::RestartFromHeard() {
+    std::lock_guard<std::mutex> guard(lock_);
+    RewindTo(HeardOut());
 }
 
 void Engine::MixAll(float* out, size_t frames) {
+    const int64_t first = mixedOut_;
     // The first playing channel writes the block, the others add to it: no separate
     // clearing pass over the block.
     // A stopped output has no channel playing; fade-outs still end their sound.
     bool written = false;
-    for (auto& channel : channels_) written = channel->Mix(out, frames, written) || written;
-    if (fadeOutFrames_ > 0) {
-        const size_t count = std::min(frames, fadeOutFrames_);
-        if (!written) std::fill(out, out + 2 * frames, 0.0f);
-        for (size_t i = 0; i < 2 * count; ++i) out[i] += fadeOut_[i];
-        std::copy(fadeOut_.begin() + 2 * count, fadeOut_.begin() + 2 * fadeOutFrames_,
-                  fadeOut_.begin());
-        fadeOutFrames_ -= count;
-        written = true;
-    }
+    for (auto& channel : channels_) written = channel->Mix(out, frames, written, first) || written;
+    MixFadeOut(out, frames, written);
+    mixedOut_ = first + static_cast<int64_t>(frames);
     if (!written) {
         std::fill(out, out + 2 * frames, 0.0f);
         return;
     }
+    lastSoundEnd_ = mixedOut_;
     // The master gain comes after the channels' spectrum tap.
     ApplyMasterGain(out, 2 * frames, volume_);
+}
+
+void Engine::MixFadeOut(float* out, size_t frames, bool& written) const {
+    const int64_t first = mixedOut_;
+    const int64_t from = std::max(first, fadeOutStart_);
+    const int64_t to = std::min(first + static_cast<int64_t>(frames),
+                                fadeOutStart_ + static_cast<int64_t>(fadeOutFrames_));
+    if (from >= to) return;
+    if (!written) std::fill(out, out + 2 * frames, 0.0f);
+    written = true;
+    float* target = out + 2 * (from - first);
+    const float* source = fadeOut_.data() + 2 * (from - fadeOutStart_);
+    for (int64_t i = 0; i < 2 * (to - from); ++i) target[i] += source[i];
+}
+
+bool Engine::Sounding() const {
+    if (fadeOutStart_ + static_cast<int64_t>(fadeOutFrames_) > mixedOut_) return true;
+    for (const auto& channel : channels_) {
+        if (channel->State() == Transport::Playing || channel->FadingOut()) return true;
+    }
+    return false;
+}
+
+bool Engine::Audible() const { return Sounding() || HeardOut() < lastSoundEnd_; }
+
+void Engine::RewindTo(int64_t at) {
+    at = std::min(at, mixedOut_);
+    mixedOut_ = at;
+    lastSoundEnd_ = std::min(lastSoundEnd_, at);
+    for (auto& channel : channels_) channel->RewindTo(at);
+}
+
+Engine::Cut::Cut(Engine& engine, bool needed) : engine_(engine) {
+    engine_.deviceLock_.lock();
+    if (!needed) return;
+    Output* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(engine_.lock_);
+        if (!engine_.started_ || engine_.noSound_ || !engine_.outputOpen_) return;
+        output = engine_.output_.get();
+    }
+    int64_t from = 0;
+    if (!output->BeginReplace(from)) return;
+    replacing_ = true;
+    std::lock_guard<std::mutex> guard(engine_.lock_);
+    until_ = engine_.mixedOut_;
+    engine_.RewindTo(from);
+    from_ = engine_.mixedOut_;
+}
+
+Engine::Cut::~Cut() {
+    if (replacing_) {
+        // The part made again is decoded first, so that it does not run dry.
+        engine_.FillAhead(static_cast<size_t>(until_ - from_));
+        engine_.output_->EndReplace(until_);
+    }
+    engine_.deviceLock_.unlock();
+}
+
+void Engine::FillAhead(size_t frames) {
+    std::vector<std::shared_ptr<Channel>> snapshot;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        snapshot = channels_;
+    }
+    for (auto& channel : snapshot) FillForBlock(channel, frames);
 }
 
 void Engine::FeedLoop() {
     pthread_setname_np(pthread_self(), "veltra-feeder");
     std::vector<std::shared_ptr<Channel>> snapshot;
     std::unique_lock<std::mutex> guard(lock_);
-    auto quietSince = std::chrono::steady_clock::now();
+    auto quietSince = OutputClock::now();
+    auto watched = quietSince;
     while (!feederStop_) {
         snapshot = channels_;
         guard.unlock();
@@ -276,62 +371,64 @@ void Engine::FeedLoop() {
         // A channel freed meanwhile is destroyed here, outside the lock.
         snapshot.clear();
         guard.lock();
-        const bool sounding = Sounding();
-        const auto now = std::chrono::steady_clock::now();
-        if (sounding) quietSince = now;
-        if (!sounding && output_ && !output_->Lost() && now - quietSince >= RestAfter) {
-            guard.unlock();
-            RestOutput();
-            guard.lock();
+        bool more = false;
+        for (const auto& channel : channels_) more = more || channel->NeedsFill();
+        const bool audible = Audible();
+        const auto now = OutputClock::now();
+        if (audible) quietSince = now;
+        guard.unlock();
+        // A device gone while sound plays is opened again; a second of quiet closes it.
+        if (audible && now - watched >= WatchInterval) {
+            ReopenLostOutput();
+            watched = now;
         }
+        if (!audible && now - quietSince >= RestAfter) RestOutput();
+        guard.lock();
         if (feederStop_) break;
-        feederWake_.wait_for(guard, sounding ? FeedInterval : QuietInterval,
-                             [this] { return feederStop_ || feederPoked_; });
+        if (more) continue;
+        std::chrono::milliseconds wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            audible ? WatchInterval : RestAfter - (now - quietSince));
+        if (!audible && !outputOpen_) wait = RestingInterval;
+        wait = std::max(wait, std::chrono::milliseconds(10));
+        feederWake_.wait_for(guard, wait, [this] { return feederStop_ || feederPoked_; });
         feederPoked_ = false;
     }
 }
 
-bool Engine::Sounding() const {
-    if (fadeOutFrames_ > 0) return true;
-    for (const auto& channel : channels_) {
-        if (channel->State() == Transport::Playing || channel->FadingOut()) return true;
-    }
-    return false;
-}
-
 void Engine::RestOutput() {
     std::lock_guard<std::mutex> device(deviceLock_);
-    std::unique_lock<std::mutex> guard(lock_);
-    // Something may have started while the device lock was awaited.
-    if (Sounding() || !output_) return;
-    std::unique_ptr<SdlOutput> resting = std::move(output_);
-    resting_ = true;
-    // Closing waits for the callback, which takes the lock.
-    guard.unlock();
-    resting.reset();
+    Output* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        // Something may have started while the device lock was awaited.
+        if (Audible() || !outputOpen_ || !output_) return;
+        outputOpen_ = false;
+        output = output_.get();
+    }
+    // Closing waits for the output's thread, which mixes under the lock.
+    output->Close();
 }
 
-void Engine::AdoptOutput(std::unique_ptr<SdlOutput> output) {
-    latencyFrames_ = output->LatencyFrames();
-    output_ = std::move(output);
-    lastMixFrames_ = 0;  // until its first block
+void Engine::SetRelaxed(bool relaxed) {
+    std::lock_guard<std::mutex> device(deviceLock_);
+    if (output_) output_->SetRelaxed(relaxed);
 }
+
+void Engine::SetEndHandler(void (*handler)()) { endHandler_ = handler; }
 
 void Engine::WakeOutput() {
     std::lock_guard<std::mutex> device(deviceLock_);
-    std::unique_lock<std::mutex> guard(lock_);
-    if (!resting_ || !Sounding()) return;
-    resting_ = false;
-    const int rate = rate_;
-    guard.unlock();
+    Output* output = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!started_ || noSound_ || outputOpen_ || !Sounding()) return;
+        output = output_.get();
+    }
     std::string reason;
-    // The same rate as before: the channels were made for it (SDL converts, should the
-    // server have changed its rate meanwhile). No server now: playing again tries
-    // anew, as after a lost device.
-    std::unique_ptr<SdlOutput> output = SdlOutput::Open(rate, MixOutput, this, reason);
-    if (!output) return;
-    guard.lock();
-    AdoptOutput(std::move(output));
+    // No server now: playing again tries anew, as after a lost device.
+    if (!output->Open(reason)) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    outputOpen_ = true;
 }
 
 void Engine::PokeFeeder() {
@@ -369,6 +466,8 @@ size_t Engine::RenderNoSound(float* out, size_t frames) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             MixAll(block.data(), count);
+            // What is mixed is heard at once.
+            Settle();
         }
         if (out != nullptr) std::copy(block.begin(), block.begin() + 2 * count, out + 2 * done);
         done += count;

@@ -1,47 +1,44 @@
-// The sound card side: an SDL2 audio device playing 32-bit float stereo, filled by a
-// mix function on SDL's own audio thread.
+// The sound card side through SDL2 audio: 32-bit float stereo, filled on SDL's own audio
+// thread. The fallback for systems whose sound server is not PulseAudio-compatible, and
+// for an SDL_AUDIODRIVER chosen by name.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "platform/bass/output.h"
+
 namespace bass {
 
-// Fills frames of interleaved stereo floats; runs on the audio thread.
-using MixFunction = void (*)(void* user, float* out, size_t frames);
-
-class SdlOutput {
+class SdlOutput final : public Output {
 public:
-    // SDL's audio part, around every Open: started and ended on one thread, never while
-    // another thread opens or closes a device. A server that went away leaves it dead:
-    // ending and starting it again connects anew.
-    static bool StartAudio(std::string& reason);
-    static void EndAudio();
-    // With the audio started: the rate the sound server itself runs at (SDL 2.24 and
-    // later tell it), else wanted; whether any output is listed at all (none: no
-    // server and no card); the frames between the mixer and the ear at a rate.
-    static int ServerRate(int wanted);
-    static bool OutputListed();
-    static int LatencyFramesFor(int rate);
-    // Opens the default output at rate (0: the sound server's own rate) and starts it
-    // (silence until mix adds sound).
-    // On failure returns nothing and puts the reason in reason.
-    static std::unique_ptr<SdlOutput> Open(int rate, MixFunction mix, void* user,
-                                           std::string& reason);
-    ~SdlOutput();
+    // Starts SDL's audio part (opening nothing until Open, unless no output is listed at
+    // all, when opening is tried at once for the reason it fails). wanted: the rate
+    // asked for where the sound server does not tell its own. Nothing, with the reason,
+    // when no output can be had.
+    static std::unique_ptr<SdlOutput> Start(OutputClient& client, int wanted, std::string& reason);
+    ~SdlOutput() override;
     SdlOutput(const SdlOutput&) = delete;
     SdlOutput& operator=(const SdlOutput&) = delete;
 
-    int Rate() const { return rate_; }
-    // True once the device went away (its sound server ended); it never comes back.
-    bool Lost() const;
+    int Rate() const override { return rate_; }
     // Frames of one device buffer: the delay between the mixer and the ear.
-    int LatencyFrames() const { return latencyFrames_; }
+    int LatencyFrames() const override { return latencyFrames_; }
+    bool Open(std::string& reason) override;
+    void Close() override;
+    bool IsOpen() const override { return device_ != 0; }
+    // SDL stops a device whose server or card disappeared and leaves it stopped.
+    bool Lost() const override;
+    // Starting SDL's audio again drops its dead connection to the old server.
+    bool Reconnect(std::string& reason) override;
 
 private:
-    SdlOutput() = default;
+    explicit SdlOutput(OutputClient& client) : client_(client) {}
+    static void Callback(void* user, unsigned char* stream, int length);
 
+    OutputClient& client_;
+    bool audioStarted_ = true;
     unsigned device_ = 0;
     int rate_ = 0;
     int latencyFrames_ = 0;

@@ -19,6 +19,13 @@ bool Tried = false;
 GDBusConnection* Bus = nullptr;
 guint InstanceRegistration = 0;
 std::deque<Request> Waiting;
+void (*WakeHandler)() = nullptr;
+
+// Runs on GDBus's worker thread for every message, before it is dispatched on ours.
+GDBusMessage* WakeOnIncoming(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (incoming && WakeHandler) WakeHandler();
+    return message;
+}
 
 const char* const InstanceXml =
     "<node>"
@@ -146,6 +153,7 @@ bool Connect() {
     }
     // The bus going away must not end the player.
     g_dbus_connection_set_exit_on_close(Bus, false);
+    g_dbus_connection_add_filter(Bus, WakeOnIncoming, nullptr, nullptr);
     return true;
 }
 
@@ -210,6 +218,8 @@ void Pump() {
     for (int i = 0; i < 64 && g_main_context_iteration(nullptr, false); ++i) {
     }
 }
+
+void SetWakeHandler(void (*handler)()) { WakeHandler = handler; }
 
 bool PostRequest(Request request) {
     if (CombineWithWaiting(request)) return true;

@@ -58,6 +58,9 @@ bool SendRaise();
 
 // Dispatches whatever the connection has received, without waiting.
 void Pump();
+// Called on the connection's own thread whenever a message comes in, so that a loop
+// resting until something happens can wake and Pump. Set it once, before Connect.
+void SetWakeHandler(void (*handler)());
 
 // How a request combines with those still waiting, so that a flood of calls costs
 // the frame loop no more than the few it leaves.

@@ -8,16 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/window/displayscale.h"
 #include "platform/window/keymap.h"
+#include "platform/window/pacing.h"
 #include "platform/window/wayland.h"
 #include "utils/words.h"
 
@@ -39,6 +42,14 @@ DisplayLostHandler OnDisplayLost = nullptr;
 // The names of the drop being received, and of the last one complete.
 std::vector<std::string> Dropping;
 std::vector<std::string> Dropped;
+SwapPacer Pacer;
+int RefreshHz = 0;  // of the display the window was made on; 0 when it does not tell
+
+// The event that WakeMessageWait sends (registered with SDL on first use).
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
 
 // Two unsigned 16-bit halves, as the window system packs them.
 intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>(MakeWords(x, y)); }
@@ -136,6 +147,7 @@ void TranslateEvent(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN) Pacer.Hurry(SwapPacer::Clock::now());
             // Keys pressed with Alt held are system keys and never reach the program.
             if (e.key.keysym.mod & KMOD_ALT) break;
             int vk = VirtualKeyOf(e.key.keysym);
@@ -151,6 +163,7 @@ void TranslateEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.type == SDL_MOUSEBUTTONDOWN) Pacer.Hurry(SwapPacer::Clock::now());
             Post(HandleOf(e.button.windowID),
                  e.type == SDL_MOUSEBUTTONDOWN ? WM_LBUTTONDOWN : WM_LBUTTONUP,
                  e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0,
@@ -432,6 +445,12 @@ uintptr_t CreateContext(HWND handle) {
     // Swaps follow the display's refresh, late frames going out at once where the
     // driver can do that, as a desktop driver does by default.
     if (context && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    // Whether they really wait is judged from the new context's first frames.
+    SDL_DisplayMode mode{};
+    RefreshHz = SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(w)), &mode) == 0
+                    ? mode.refresh_rate
+                    : 0;
+    Pacer.Restart();
     return reinterpret_cast<uintptr_t>(context);
 }
 
@@ -500,8 +519,13 @@ std::vector<std::string> TakeDroppedFiles() {
 }
 
 void SwapBuffers(HWND handle) {
-    if (SDL_Window* w = WindowOf(handle)) SDL_GL_SwapWindow(w);
+    SDL_Window* w = WindowOf(handle);
+    if (!w) return;
+    SDL_GL_SwapWindow(w);
+    Pacer.Swapped(SwapPacer::Clock::now(), RefreshHz);
 }
+
+void SetSwapPacing(bool paced) { Pacer.Enable(paced); }
 
 namespace {
 
@@ -580,6 +604,34 @@ void ShowKeptFrameOnExpose() {
     SDL_GL_SwapWindow(w);
 }
 
+namespace {
+
+// Takes window messages as they come until the frame is due; a wake-up (a call on the
+// bus, a track's end) makes it due at once, since only a frame serves it.
+void WaitForFrame(SwapPacer::Clock::time_point due) {
+    while (Queue.empty() && !CloseSignalled) {
+        const SwapPacer::Clock::duration left = due - SwapPacer::Clock::now();
+        if (left <= SwapPacer::Clock::duration::zero()) return;
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+        if (milliseconds.count() < 1) {
+            std::this_thread::sleep_for(left);
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(milliseconds.count())) == 1) {
+            bool woken = e.type == WakeEventType();
+            TranslateEvent(e);
+            while (SDL_PollEvent(&e)) {
+                woken = woken || e.type == WakeEventType();
+                TranslateEvent(e);
+            }
+            if (woken) return;
+        }
+    }
+}
+
+}  // namespace
+
 bool PeekMessage(MSG& message) {
     if (CloseSignalled) {
         CloseSignalled = 0;
@@ -592,11 +644,21 @@ bool PeekMessage(MSG& message) {
     if (Queue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) TranslateEvent(e);
+        if (Queue.empty() && Pacer.Pacing()) WaitForFrame(Pacer.NextFrame());
     }
     if (Queue.empty()) return false;
     message = Queue.front();
     Queue.pop_front();
     return true;
+}
+
+void WakeMessageWait() {
+    // SDL's queue may be pushed to from any thread; the event stands for nothing.
+    const Uint32 type = WakeEventType();
+    if (type == static_cast<Uint32>(-1) || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event wake{};
+    wake.type = type;
+    SDL_PushEvent(&wake);
 }
 
 bool WaitMessage(int timeoutMs) {
@@ -622,6 +684,7 @@ void PostQuitMessage(int exitCode) {
 void PostCloseRequest() {
     CloseSignalled = 1;
     CloseRequested = 1;
+    WakeMessageWait();
 }
 
 bool ClosePending() { return CloseRequested || QuitPosted; }

@@ -100,6 +100,11 @@ std::string ExportedHandleOf(HWND window);
 // The names of the last drop, in their order, once per WM_DROPFILES.
 std::vector<std::string> TakeDroppedFiles();
 void SwapBuffers(HWND window);
+// Where the driver's swaps do not wait for the display (judged from the first frames of
+// each window), the frames are paced to the display's refresh (60 Hz where it tells
+// none): PeekMessage waits for messages until the next frame is due, and input makes it
+// due at once. Off by default: the frames then come as fast as the swaps let them.
+void SetSwapPacing(bool paced);
 
 // While a modal window is open no frame is drawn. KeepLastFrame copies the picture
 // the main window shows (call it before the modal window appears over it);
@@ -110,9 +115,12 @@ void ShowKeptFrameOnExpose();
 
 // Takes the next waiting message, if any (events are read from SDL first).
 bool PeekMessage(MSG& message);
-// Sleeps until a message waits or timeoutMs milliseconds have passed, whichever
-// comes first; true when a message waits. Takes no message.
+// Sleeps until a message waits, WakeMessageWait is called or timeoutMs milliseconds
+// have passed, whichever comes first; true when a message waits. Takes no message.
 bool WaitMessage(int timeoutMs);
+// Ends a WaitMessage under way (or the next one) at once; safe on any thread and in
+// a library's own callbacks.
+void WakeMessageWait();
 // Calls the window procedure for the message.
 intptr_t DispatchMessage(const MSG& message);
 intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -19,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import wave
@@ -365,6 +366,81 @@ class Weston:
         """Clicks at (x, y) of weston's output, and parks the pointer again."""
         self.session.click(self.window, x, y)
         self.park_pointer()
+
+class TimedRecorder:
+    """A recording of the sink's monitor that notes when each piece of it arrived, so that a
+    frame of it can be put on the test's clock (time.monotonic): the time a frame was heard
+    comes out a few milliseconds late, never early (Session.start_timed_recording)."""
+
+    def __init__(self, session, process):
+        self.session = session
+        self.process = process
+        self.data = bytearray()
+        self.marks = []  # (frames recorded, time.monotonic() when they had arrived)
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        stream = self.process.popen.stdout
+        while True:
+            try:
+                chunk = os.read(stream.fileno(), 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            arrived = time.monotonic()
+            with self.lock:
+                self.data += chunk
+                self.marks.append((len(self.data) // (2 * CHANNELS), arrived))
+
+    def frames(self):
+        with self.lock:
+            return len(self.data) // (2 * CHANNELS)
+
+    def wait_for_frames(self, frames, timeout=20):
+        wait_until(f"{frames} frames recorded from {SINK}.monitor",
+                   lambda: self.frames() >= frames, timeout)
+
+    def wait_for(self, seconds):
+        """Waits until seconds more of sound than now are recorded."""
+        self.wait_for_frames(self.frames() + int(seconds * RATE), seconds + 20)
+
+    def time_of(self, frame):
+        """When frame was heard: when the piece holding it arrived, less the frames after it."""
+        with self.lock:
+            for end, arrived in self.marks:
+                if end > frame:
+                    return arrived - (end - 1 - frame) / RATE
+        raise AssertionError(f"frame {frame} has not been recorded yet")
+
+    def frame_at(self, moment):
+        """The first frame heard at or after moment."""
+        with self.lock:
+            marks = list(self.marks)
+        start = 0
+        for end, arrived in marks:
+            if arrived >= moment:
+                return max(start, end - 1 - int((arrived - moment) * RATE))
+            start = end
+        raise AssertionError("nothing was recorded after that moment yet")
+
+    def left(self, first=0):
+        """The left channel from frame first on."""
+        with self.lock:
+            data = bytes(self.data[:len(self.data) // (2 * CHANNELS) * 2 * CHANNELS])
+        samples = array.array("h")
+        samples.frombytes(data)
+        if sys.byteorder != "little":
+            samples.byteswap()
+        return samples[2 * first::2]
+
+    def finish(self):
+        self.process.stop(grace=1.0)
+        self.reader.join(timeout=5)
+        self.process.popen.stdout.close()
+        self.session.processes.remove(self.process)
 
 
 class Result:
@@ -851,6 +927,34 @@ class Session:
             _tool(["xdotool", "keydown", "--clearmodifiers", key, "sleep", f"{hold:.3f}",
                    "keyup", key, "sleep", f"{hold:.3f}"], self.env)
 
+    def press_key(self, window, key, hold=KEY_HOLD):
+        """Gives the window the focus and presses the key (an X key name: space, s, p) through
+        the XTEST extension, holding it for hold seconds; returns time.monotonic() at the
+        moment the X server had taken the press."""
+        import ctypes
+        self.activate(window)
+        xtst = ctypes.CDLL("libXtst.so.6")
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                           ctypes.c_ulong]
+
+        def use(xlib, display, root):
+            xlib.XStringToKeysym.restype = ctypes.c_ulong
+            xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+            xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+            xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            code = xlib.XKeysymToKeycode(display, xlib.XStringToKeysym(key.encode()))
+            if code == 0:
+                raise AssertionError(f"no key code for {key!r}")
+            xtst.XTestFakeKeyEvent(display, code, 1, 0)
+            xlib.XSync(display, 0)
+            pressed = time.monotonic()
+            time.sleep(hold)
+            xtst.XTestFakeKeyEvent(display, code, 0, 0)
+            xlib.XSync(display, 0)
+            return pressed
+        return self._x_call(use)
+
     def type_text(self, window, text):
         """Gives the window the focus and types the text, a character at a time."""
         self.activate(window)
@@ -933,6 +1037,15 @@ class Session:
             "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--rate={RATE}",
             f"--channels={CHANNELS}", "--raw", "--latency-msec=20"], stdout=subprocess.PIPE)
         return Recorder(self, recorder)
+
+    def start_timed_recording(self):
+        """Starts recording what the sink plays in small pieces, each noted with the time it
+        arrived (a TimedRecorder), for measuring how soon something is heard."""
+        self._require_audio()
+        recorder = self._spawn([
+            "parec", "-d", f"{SINK}.monitor", "--format=s16le", f"--rate={RATE}",
+            f"--channels={CHANNELS}", "--raw", "--latency-msec=5"], stdout=subprocess.PIPE)
+        return TimedRecorder(self, recorder)
 
     def wait_for_sound(self, threshold=0.01, timeout=30, chunk=0.25):
         """Records short pieces until one has an RMS above threshold; returns that piece."""

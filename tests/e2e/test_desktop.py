@@ -32,11 +32,12 @@ def marked_wav(pieces):
     return harness.frames_wav(frames)
 
 
-def frequencies(recording):
-    """The frequency of each WINDOW_MS piece of the left channel, from its zero crossings
-    (0 for silence)."""
+def frequencies(recording, window_ms=WINDOW_MS):
+    """The frequency of each window_ms piece of the left channel, from its zero crossings
+    (0 for silence). A piece may hold one crossing more or less than the tone's own
+    average: the figure is within 1000 / (2 window_ms) Hz."""
     left = recording.samples[0::2]
-    step = harness.RATE * WINDOW_MS // 1000
+    step = harness.RATE * window_ms // 1000
     result = []
     for start in range(0, len(left) - step, step):
         piece = left[start:start + step]
@@ -44,7 +45,7 @@ def frequencies(recording):
             result.append(0)
             continue
         crossings = sum(1 for a, b in zip(piece, piece[1:]) if (a < 0) != (b < 0))
-        result.append(crossings * 1000 / (2 * WINDOW_MS))
+        result.append(crossings * 1000 / (2 * window_ms))
     return result
 
 
@@ -139,8 +140,9 @@ class Desktop(unittest.TestCase):
             time.sleep(0.5)  # the pause lasts: the music must not have moved on meanwhile
             self.assertAlmostEqual(float(self.playerctl(session, "position")), paused_at, delta=0.01)
             self.playerctl(session, "play")
-            heard = frequencies(session.wait_for_sound(chunk=0.3))
-            pitch = [f for f in heard if f > 0][len(heard) // 3]
+            # Pieces of 50 ms tell the pitch within 10 Hz; the first may hold silence.
+            heard = [f for f in frequencies(session.wait_for_sound(chunk=0.3), 50) if f > 0]
+            pitch = sorted(heard[1:] or heard)[len(heard[1:] or heard) // 2]
             expected = 300 + 100 * int(paused_at)
             self.assertTrue(abs(pitch - expected) < 40 or abs(pitch - expected - 100) < 40,
                             f"heard {pitch:.0f} Hz after pausing at {paused_at:.2f} s "

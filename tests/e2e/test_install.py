@@ -30,21 +30,6 @@ DATA_FILES = [
 # Each format the player opens (and each playlist it reads), with the types the shared MIME database gives its files (mtm
 # files are typed as generic modules; umx and mp1 files have no type of their own; an .ogg file
 # is typed by its name first and as Vorbis by its content).
-FORMAT_TYPES = {
-    "mod": ["audio/x-mod"], "mtm": ["audio/x-mod"], "xm": ["audio/x-xm"],
-    "s3m": ["audio/x-s3m"], "it": ["audio/x-it"], "mo3": ["audio/x-mo3"],
-    "mp3": ["audio/mpeg"], "mp2": ["audio/mp2"], "ogg": ["audio/ogg", "audio/x-vorbis+ogg"],
-    "wav": ["audio/x-wav"], "aif": ["audio/x-aiff"],
-    "flac": ["audio/flac"], "opus": ["audio/x-opus+ogg"],
-    "oga": ["audio/ogg", "audio/x-flac+ogg"],
-    "m4a": ["audio/mp4"], "m4b": ["audio/x-m4b"], "aac": ["audio/aac"],
-    "wma": ["audio/x-ms-wma"], "ape": ["audio/x-ape"], "wv": ["audio/x-wavpack"],
-    "mka": ["audio/x-matroska"], "webm": ["audio/webm"], "aiff": ["audio/x-aiff"],
-    "aifc": ["audio/x-aifc"],
-    # Playlists, read as queues.
-    "m3u": ["audio/x-mpegurl"], "m3u8": ["application/vnd.apple.mpegurl"], "pls": ["audio/x-scpls"],
-}
-KNOWN_TYPES = {mime for types in FORMAT_TYPES.values() for mime in types}
 MIME_DATABASE = "/usr/share/mime"
 
 TOOL_TIMEOUT = 600  # make install may have to build the player first
@@ -145,13 +130,12 @@ class Install(unittest.TestCase):
         self.assertIn("music", entry["Comment"].lower())
         self.assertEqual(entry["Categories"].rstrip(";").split(";"),
                          ["AudioVideo", "Audio", "Player"])
+        # The types are the formats table's (a unit test holds the entry to it); here each
+        # must be one the desktop's shared MIME database knows.
         types = entry["MimeType"].rstrip(";").split(";")
-        for extension, wanted in FORMAT_TYPES.items():
-            with self.subTest(extension=extension):
-                self.assertEqual([mime for mime in wanted if mime not in types], [])
+        self.assertTrue(types)
         for mime in types:
             with self.subTest(mime=mime):
-                self.assertIn(mime, KNOWN_TYPES, "a type the player cannot open")
                 if os.path.isdir(MIME_DATABASE):
                     self.assertTrue(os.path.isfile(os.path.join(MIME_DATABASE, mime + ".xml")),
                                     f"{mime} is not in the shared MIME database")

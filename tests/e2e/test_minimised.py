@@ -1,6 +1,6 @@
 """A minimised window draws nothing and rests between window messages, yet the program keeps
-following the music and the keyboard: the end of a track is noticed and a key still acts,
-and once shown again the window draws again."""
+following the music, the keyboard and the desktop: the end of a track is noticed, a key still
+acts, a call on the session bus is served, and once shown again the window draws again."""
 
 import os
 import subprocess
@@ -66,6 +66,23 @@ class Minimised(unittest.TestCase):
                                lambda: on_screen(session.client_geometry(window)), 30)
             harness.wait_for_drawing(session, run, window, CLIENT_WIDTH, CLIENT_HEIGHT)
 
+            result = run.close(window)
+            self.assertEqual(result.status, 0, result.stderr)
+
+    def test_AMinimisedWindowServesACallOnTheSessionBus(self):
+        with harness.Session(files={MUSIC: harness.sine_wav(30)}) as session:
+            run, window = harness.start_playing(
+                session, harness.music_ini(os.path.join(session.folder, MUSIC)))
+            subprocess.run(["xdotool", "windowminimize", "--sync", str(window)],
+                           env=session.env, check=True, timeout=30)
+            harness.wait_until("the window to be iconic",
+                               lambda: "Iconic" in xprop_state(session, window), 30)
+            # The loop rests until something comes: the call wakes it, and it pauses.
+            subprocess.run(["playerctl", "--player=veltra", "pause"], env=session.env,
+                           check=True, timeout=30)
+            harness.wait_until("the pause to be heard",
+                               lambda: session.record(0.25).peak() < 0.001, 10)
+            self.assertIn("Iconic", xprop_state(session, window), "the call raised the window")
             result = run.close(window)
             self.assertEqual(result.status, 0, result.stderr)
 

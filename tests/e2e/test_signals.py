@@ -1,5 +1,5 @@
 """A logout, Ctrl+C or a desktop's Quit ends the player at once, whatever it is busy with: a
-chain of files that will not load (each showing "Can't load file") from the command line, the
+chain of files that will not load (and the box that tells of them) from the command line, the
 desktop's OpenUri, a drop or many queued calls is left where it is, and the settings are
 written as on every way out."""
 

@@ -25,10 +25,13 @@ std::string Section(const std::string& text, const std::string& heading) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The word stands in one of the documents' lists of extensions ("(mo3, xm, mod)",
+// "raw AAC: aac;"), not just somewhere in the text, where "it" and "mod" are words too.
 bool NamesWord(const std::string& text, const std::string& word) {
-    return std::regex_search(text, std::regex("\\b" + word + "\\b"));
+    static const std::string before = "(?:\\(|, |: |\\n| or | and | also )";
+    static const std::string after = "(?=[,);\\n]| \\(| or )";
+    return std::regex_search(text, std::regex(before + word + after));
 }
-
 }  // namespace
 
 TEST(Formats, TheOpenDialogKeepsTheOriginalGroupsAndAddsOnesForTheOtherFormatsAndThePlaylists) {
@@ -88,7 +91,11 @@ TEST(Formats, TheDesktopEntryOffersThePlayerForExactlyTheTablesMimeTypes) {
 
 TEST(Formats, TheReadmeAndTheManualPageNameEveryExtension) {
     const std::string readme = Section(SourceFile("README.md"), "Supported formats");
-    const std::string manual = SourceFile("docs/veltra.1");
+    // The manual page names the formats in its description.
+    const std::string page = SourceFile("docs/veltra.1");
+    const size_t description = page.find(".SH DESCRIPTION");
+    const std::string manual =
+        page.substr(description, page.find("\n.SH ", description + 1) - description);
     ASSERT_FALSE(readme.empty());
     const std::string opening = Section(SourceFile("README.md"), "Opening music");
     for (const TFormat& format : PlaylistFormats()) {

@@ -106,11 +106,18 @@ TEST(CommandLine, RenderOptionsTakeTheirValuesEitherWay) {
 TEST(CommandLine, UsageNamesEveryOptionAndTheHintPointsToIt) {
     const std::string usage = UsageText();
     EXPECT_EQ(usage.rfind("Usage: veltra [OPTION]... [FILE|FOLDER|URI]...\n", 0), 0u);
+    // Each option is described once, on a line of its own.
     for (const char* option :
-         {"--help", "--version", "--listen", "--render FILM", "--size WxH", "--fps N", "--start S",
-          "--length S", "--seed N", "--crf N", "--force"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
-    EXPECT_NE(usage.find("start in listening mode (the L key)"), std::string::npos);
+         {"--help", "--version", "--listen", "--free-run", "--scale=N", "--render FILM",
+          "--size WxH", "--fps N", "--start S", "--length S", "--seed N", "--crf N", "--force"}) {
+        const std::string line = std::string("\n      ") + option + " ";
+        const size_t first = usage.find(line);
+        EXPECT_NE(first, std::string::npos) << option;
+        EXPECT_EQ(usage.find(line, first + 1), std::string::npos) << option << " twice";
+    }
+    EXPECT_NE(usage.find("start in listening mode (the L key), for this run only"),
+              std::string::npos);
+    EXPECT_NE(usage.find("each folder and its subfolders"), std::string::npos);
     EXPECT_EQ(UsageHint(), "Try 'veltra --help' for more information.\n");
     EXPECT_EQ(VersionText().rfind("veltra ", 0), 0u);
 }
