@@ -37,6 +37,7 @@ extern "C" {
 #include "platform/bass/source.h"
 #include "platform/ffmpeg/ffmpeg.h"
 #include "utils/cp1252.h"
+#include "utils/number.h"
 #include "utils/text.h"
 
 namespace bass {
@@ -343,8 +344,10 @@ void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
     tags.Artist = MetadataText(metadata, "artist");
     tags.Album = MetadataText(metadata, "album");
     tags.AlbumArtist = MetadataText(metadata, "album_artist");
+    // "7" or "7/12" (of twelve); anything else, a negative number too, is no number.
+    const std::string track = MetadataText(metadata, "track");
     tags.TrackNumber =
-        static_cast<uint32_t>(std::strtoul(MetadataText(metadata, "track").c_str(), nullptr, 10));
+        ReadNumber<uint32_t>(std::string_view(track).substr(0, track.find('/'))).value_or(0);
     std::vector<Picture> pictures;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
