@@ -19,6 +19,8 @@ extern "C" {
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ffmpeg/ffmpeg.h"
 #include "utils/filename.h"
@@ -149,23 +151,27 @@ public:
         const ContainerInfo& info = InfoOf(container);
         format_ = format;
         const std::string url = "file:" + file;
-        avformat_alloc_output_context2(&muxer_, nullptr, info.Muxer, url.c_str());
-        if (!muxer_) return Refuse(reason, std::string("FFmpeg has no ") + info.Muxer + " muxer");
+        int error = avformat_alloc_output_context2(&muxer_, nullptr, info.Muxer, url.c_str());
+        if (!muxer_)
+            return Refuse(reason, std::string("FFmpeg has no ") + info.Muxer + " muxer: " +
+                                      ErrorText(error < 0 ? error : AVERROR_MUXER_NOT_FOUND));
         if (!OpenPicture(info, reason)) return false;
         if (format.SoundRate > 0 && !OpenSound(info, reason)) return false;
-        int error = avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE);
+        error = avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (error < 0) return Refuse(reason, ErrorText(error));
         AVDictionary* options = nullptr;
         // The index at the front, so that a browser plays the film while it loads.
-        if (container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-        error = avformat_write_header(muxer_, &options);
+        const bool set =
+            container != Container::Mp4 || SetOptions(options, {{"movflags", "+faststart"}});
+        error = set ? avformat_write_header(muxer_, &options) : AVERROR(ENOMEM);
         av_dict_free(&options);
         if (error < 0) return Refuse(reason, ErrorText(error));
         return true;
     }
 
     bool Picture(const uint8_t* rgba) {
-        if (av_frame_make_writable(picture_.get()) < 0) return Fail("out of memory");
+        if (const int error = av_frame_make_writable(picture_.get()); error < 0)
+            return Fail(ErrorText(error));
         // OpenGL gives the bottom row first: start at the last row and step backwards.
         const int stride = format_.Width * 4;
         source_->data[0] =
@@ -182,15 +188,17 @@ public:
         while (count > 0) {
             const int run = static_cast<int>(std::min<size_t>(count, 8192));
             uint8_t* converted[AV_NUM_DATA_POINTERS] = {};
-            if (av_samples_alloc(converted, nullptr, 2, run, soundCodec_->sample_fmt, 0) < 0)
-                return Fail("out of memory");
+            const int error =
+                av_samples_alloc(converted, nullptr, 2, run, soundCodec_->sample_fmt, 0);
+            if (error < 0) return Fail(ErrorText(error));
             const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(frames)};
             const int made = swr_convert(resampler_.get(), converted, run, in, run);
-            const bool kept =
-                made >= 0 &&
-                av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted), made) == made;
+            const int kept = made < 0 ? made
+                                      : av_audio_fifo_write(
+                                            fifo_.get(), reinterpret_cast<void**>(converted), made);
             av_freep(&converted[0]);
-            if (!kept) return Fail("the sound could not be converted");
+            if (kept < 0) return Fail("the sound could not be converted: " + ErrorText(kept));
+            if (kept != made) return Fail("the sound could not be converted");
             frames += static_cast<size_t>(run) * 2;
             count -= static_cast<size_t>(run);
             if (!EncodeWholeSoundFrames()) return false;
@@ -231,11 +239,24 @@ private:
         if (Error.empty()) Error = why;
         return false;
     }
+    // False, with FFmpeg's words for it, when an allocation gave nothing.
+    static bool Allocated(const void* made, std::string& reason) {
+        if (!made) reason = ErrorText(AVERROR(ENOMEM));
+        return made != nullptr;
+    }
+    // The encoder's options; false when one of them could not be stored.
+    static bool SetOptions(AVDictionary*& options,
+                           std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [key, value] : values)
+            if (av_dict_set(&options, key, value, 0) < 0) return false;
+        return true;
+    }
 
     bool OpenPicture(const ContainerInfo& info, std::string& reason) {
         const AVCodec* codec = avcodec_find_encoder_by_name(info.PictureCodec);
         if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.PictureCodec);
         pictureCodec_.reset(avcodec_alloc_context3(codec));
+        if (!Allocated(pictureCodec_.get(), reason)) return false;
         AVCodecContext* c = pictureCodec_.get();
         c->width = format_.Width;
         c->height = format_.Height;
@@ -249,28 +270,31 @@ private:
         c->thread_count = 0;  // as many as there are cores
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        av_dict_set_int(&options, "crf", format_.Crf, 0);
+        bool set = av_dict_set_int(&options, "crf", format_.Crf, 0) >= 0;
         if (std::strcmp(info.PictureCodec, "libvpx-vp9") == 0) {
             // Constant quality: no bit rate aimed at.
             c->bit_rate = 0;
-            av_dict_set(&options, "deadline", "good", 0);
-            av_dict_set(&options, "cpu-used", "4", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-            av_dict_set(&options, "tile-columns", "2", 0);
+            set = set && SetOptions(options, {{"deadline", "good"},
+                                              {"cpu-used", "4"},
+                                              {"row-mt", "1"},
+                                              {"tile-columns", "2"}});
         } else {
             // The preset live streaming uses: without trellis quantisation, which costs
             // a third of the time on a picture of points, at the same rate factor.
-            av_dict_set(&options, "preset", "veryfast", 0);
+            set = set && SetOptions(options, {{"preset", "veryfast"}});
         }
-        const int error = avcodec_open2(c, codec, &options);
+        int error = set ? avcodec_open2(c, codec, &options) : AVERROR(ENOMEM);
         av_dict_free(&options);
         if (error < 0)
             return Refuse(reason, info.PictureCodec + std::string(": ") + ErrorText(error));
         pictureStream_ = avformat_new_stream(muxer_, nullptr);
+        if (!Allocated(pictureStream_, reason)) return false;
         pictureStream_->time_base = c->time_base;
-        avcodec_parameters_from_context(pictureStream_->codecpar, c);
+        error = avcodec_parameters_from_context(pictureStream_->codecpar, c);
+        if (error < 0) return Refuse(reason, ErrorText(error));
 
         picture_.reset(av_frame_alloc());
+        if (!Allocated(picture_.get(), reason)) return false;
         picture_->format = c->pix_fmt;
         picture_->width = c->width;
         picture_->height = c->height;
@@ -278,9 +302,12 @@ private:
         picture_->colorspace = c->colorspace;
         picture_->color_primaries = c->color_primaries;
         picture_->color_trc = c->color_trc;
-        if (av_frame_get_buffer(picture_.get(), 0) < 0) return Refuse(reason, "out of memory");
+        error = av_frame_get_buffer(picture_.get(), 0);
+        if (error < 0) return Refuse(reason, ErrorText(error));
         // Same size, full-range RGB in, BT.709 limited-range YUV out.
-        SwsContext* scaler = sws_alloc_context();
+        scaler_.reset(sws_alloc_context());
+        SwsContext* scaler = scaler_.get();
+        if (!Allocated(scaler, reason)) return false;
         av_opt_set_int(scaler, "srcw", c->width, 0);
         av_opt_set_int(scaler, "srch", c->height, 0);
         av_opt_set_int(scaler, "src_format", AV_PIX_FMT_RGBA, 0);
@@ -291,24 +318,26 @@ private:
         // drawing it does, and more spend their time being woken.
         av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
         av_opt_set_int(scaler, "threads", 4, 0);
-        scaler_.reset(scaler);
-        if (sws_init_context(scaler, nullptr, nullptr) < 0)
-            return Refuse(reason, "libswscale cannot convert the pictures");
+        error = sws_init_context(scaler, nullptr, nullptr);
+        if (error < 0)
+            return Refuse(reason, "libswscale cannot convert the pictures: " + ErrorText(error));
         sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         source_.reset(av_frame_alloc());
+        if (!Allocated(source_.get(), reason)) return false;
         source_->format = AV_PIX_FMT_RGBA;
         source_->width = c->width;
         source_->height = c->height;
         source_->color_range = AVCOL_RANGE_JPEG;
         picturePacket_.reset(av_packet_alloc());
-        return true;
+        return Allocated(picturePacket_.get(), reason);
     }
 
     bool OpenSound(const ContainerInfo& info, std::string& reason) {
         const AVCodec* codec = avcodec_find_encoder_by_name(info.SoundCodec);
         if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.SoundCodec);
         soundCodec_.reset(avcodec_alloc_context3(codec));
+        if (!Allocated(soundCodec_.get(), reason)) return false;
         AVCodecContext* c = soundCodec_.get();
         c->sample_rate = format_.SoundRate;
         av_channel_layout_default(&c->ch_layout, 2);
@@ -317,28 +346,30 @@ private:
         if (info.SoundBitRate > 0) c->bit_rate = info.SoundBitRate;
         if (c->sample_fmt == AV_SAMPLE_FMT_S16) c->bits_per_raw_sample = 16;
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int error = avcodec_open2(c, codec, nullptr);
+        int error = avcodec_open2(c, codec, nullptr);
         if (error < 0)
             return Refuse(reason, info.SoundCodec + std::string(": ") + ErrorText(error));
         soundStream_ = avformat_new_stream(muxer_, nullptr);
+        if (!Allocated(soundStream_, reason)) return false;
         soundStream_->time_base = c->time_base;
-        avcodec_parameters_from_context(soundStream_->codecpar, c);
+        error = avcodec_parameters_from_context(soundStream_->codecpar, c);
+        if (error < 0) return Refuse(reason, ErrorText(error));
 
         // Only the sample format changes: the rate was chosen for the codec already.
         SwrContext* resampler = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&resampler, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo,
-                                AV_SAMPLE_FMT_FLT, c->sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            return Refuse(reason, "libswresample cannot convert the sound");
-        }
-        resampler_.reset(resampler);
+        error = swr_alloc_set_opts2(&resampler, &c->ch_layout, c->sample_fmt, c->sample_rate,
+                                    &stereo, AV_SAMPLE_FMT_FLT, c->sample_rate, 0, nullptr);
+        resampler_.reset(resampler);  // freed with the encoder, whatever comes next
+        if (error >= 0) error = swr_init(resampler);
+        if (error < 0)
+            return Refuse(reason, "libswresample cannot convert the sound: " + ErrorText(error));
         soundFrameSize_ = c->frame_size > 0 ? c->frame_size : 4096;
         fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, soundFrameSize_ * 4));
         sound_.reset(av_frame_alloc());
         soundPacket_.reset(av_packet_alloc());
-        return true;
+        return Allocated(fifo_.get(), reason) && Allocated(sound_.get(), reason) &&
+               Allocated(soundPacket_.get(), reason);
     }
 
     // Floats where the codec takes them (AAC, Opus), else its first format (16-bit FLAC,
@@ -363,8 +394,9 @@ private:
         f->nb_samples = frames;
         f->format = soundCodec_->sample_fmt;
         f->sample_rate = soundCodec_->sample_rate;
-        av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
-        if (av_frame_get_buffer(f, 0) < 0) return Fail("out of memory");
+        int error = av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
+        if (error >= 0) error = av_frame_get_buffer(f, 0);
+        if (error < 0) return Fail(ErrorText(error));
         if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(f->data), frames) != frames)
             return Fail("the sound could not be read back");
         f->pts = soundSent_;
