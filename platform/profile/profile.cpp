@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -241,6 +242,25 @@ std::optional<std::string> Applied(const std::string& old, const KeyWrite& write
     return text;
 }
 
+// The target of file and the permissions a new version of it gets, when it may be
+// replaced: nothing for a chain of links too long, or a file that may not be written.
+std::optional<std::string> WritableTarget(const std::string& file, mode_t& mode, bool& exists) {
+    std::optional<std::string> target = LinkTarget(file);
+    if (!target) return std::nullopt;
+    mode = 0644;
+    struct stat info {};
+    exists = stat(target->c_str(), &info) == 0;
+    if (exists) {
+        if (MayNotBeWritten(*target, info)) return std::nullopt;
+        mode = info.st_mode & 07777;
+    }
+    return target;
+}
+
+// A temporary file this old was left by a run that ended before renaming it; a write
+// takes milliseconds.
+constexpr time_t StaleTemporarySeconds = 60;
+
 }  // namespace
 
 std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
@@ -294,18 +314,15 @@ int GetInt(const std::string& file, const std::string& section, const std::strin
 }
 
 bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes) {
-    std::optional<std::string> target = LinkTarget(file);
+    mode_t mode = 0644;
+    bool exists = false;
+    const std::optional<std::string> target = WritableTarget(file, mode, exists);
     if (!target) return false;
     std::string text;
-    mode_t mode = 0644;
-    struct stat info {};
-    const bool exists = stat(target->c_str(), &info) == 0;
     if (exists) {
-        if (MayNotBeWritten(*target, info)) return false;
         std::optional<std::string> old = ReadText(*target);
         if (!old) return false;  // never replace a file we could not read whole
         text = std::move(*old);
-        mode = info.st_mode & 07777;
     }
     const std::string before = text;
     bool allApplied = true;
@@ -329,15 +346,10 @@ bool WriteString(const std::string& file, const std::string& section, const std:
 std::optional<std::string> ReadFile(const std::string& file) { return ReadText(file); }
 
 bool WriteFile(const std::string& file, const std::string& text) {
-    std::optional<std::string> target = LinkTarget(file);
-    if (!target) return false;
     mode_t mode = 0644;
-    struct stat info {};
-    if (stat(target->c_str(), &info) == 0) {
-        if (MayNotBeWritten(*target, info)) return false;
-        mode = info.st_mode & 07777;
-    }
-    return WriteAtomically(*target, text, mode);
+    bool exists = false;
+    const std::optional<std::string> target = WritableTarget(file, mode, exists);
+    return target && WriteAtomically(*target, text, mode);
 }
 
 void RemoveStaleTemporaries(const std::string& file) {
@@ -347,12 +359,15 @@ void RemoveStaleTemporaries(const std::string& file) {
     DIR* folder = opendir(place.Folder.c_str());
     if (!folder) return;
     std::vector<std::string> stale;
+    const time_t now = time(nullptr);
     while (const dirent* entry = readdir(folder)) {
         if (!IsTemporaryOf(entry->d_name, place)) continue;
         const std::string path = place.Folder + "/" + entry->d_name;
         struct stat info {};
-        // Only our own regular files: never what another user or a link put there.
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+        // Only our own regular files (never what another user or a link put there), and
+        // only old ones: a younger one is another running player's write in progress.
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            now - info.st_mtime >= StaleTemporarySeconds)
             stale.push_back(path);
     }
     closedir(folder);
