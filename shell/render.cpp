@@ -63,7 +63,7 @@ std::string Seconds(double seconds) {
 // can have. Empty when all is well, else the one line that says what is wrong.
 std::string CheckRequest(const TRenderRequest& request, video::Container& container) {
     if (!video::ContainerOf(request.Output, container))
-        return request.Output + ": a film is written as .mp4, .mkv or .webm";
+        return request.Output + ": a film is written as " + video::ExtensionList();
     if (request.Width < MinFilmSide || request.Height < MinFilmSide ||
         request.Width > MaxFilmSide || request.Height > MaxFilmSide || request.Width % 2 ||
         request.Height % 2)

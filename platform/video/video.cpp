@@ -20,6 +20,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "platform/ffmpeg/ffmpeg.h"
@@ -48,16 +49,16 @@ struct ContainerInfo {
 // little better. libvpx's scale is its own; 31 is what its makers suggest for HD. The sound
 // is music: FFmpeg's AAC encoder keeps it close to the original only from about 256 kb/s
 // on, and video sites ask for 320 or more; Opus does as well at half that.
-const ContainerInfo Containers[] = {
+const ContainerInfo ContainerTable[] = {
     {Container::Mp4, "mp4", "mp4", "libx264", "aac", "H.264 and AAC", {20, 0, 51}, 320000},
     {Container::Mkv, "mkv", "matroska", "libx264", "flac", "H.264 and FLAC", {20, 0, 51}, 0},
     {Container::Webm, "webm", "webm", "libvpx-vp9", "libopus", "VP9 and Opus", {31, 0, 63}, 160000},
 };
 
 const ContainerInfo& InfoOf(Container container) {
-    for (const ContainerInfo& info : Containers)
+    for (const ContainerInfo& info : ContainerTable)
         if (info.Kind == container) return info;
-    return Containers[0];
+    return ContainerTable[0];
 }
 
 // A new hidden file beside path, made with the permissions a new file gets here (so the
@@ -446,8 +447,8 @@ private:
 };
 
 bool ContainerOf(const std::string& path, Container& container) {
-    const std::string extension = AsciiLower(ExtensionOf(path));
-    for (const ContainerInfo& info : Containers) {
+    const std::string extension = AsciiLower(::ExtensionOf(path));
+    for (const ContainerInfo& info : ContainerTable) {
         if (extension == info.Extension) {
             container = info.Kind;
             return true;
@@ -457,6 +458,24 @@ bool ContainerOf(const std::string& path, Container& container) {
 }
 
 const char* CodecNames(Container container) { return InfoOf(container).Names; }
+
+std::vector<Container> Containers() {
+    std::vector<Container> all;
+    for (const ContainerInfo& info : ContainerTable) all.push_back(info.Kind);
+    return all;
+}
+
+const char* ExtensionOf(Container container) { return InfoOf(container).Extension; }
+
+std::string ExtensionList() {
+    std::string list;
+    const size_t count = std::size(ContainerTable);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 == count ? " or " : ", ";
+        list += std::string(".") + ContainerTable[i].Extension;
+    }
+    return list;
+}
 
 CrfRange CrfRangeOf(Container container) { return InfoOf(container).Crf; }
 

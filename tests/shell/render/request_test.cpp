@@ -2,6 +2,9 @@
 // value that is no number of its kind.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "platform/video/video.h"
 #include "shell/commandline.h"
 #include "shell/render.h"
 
@@ -89,4 +92,17 @@ TEST(RenderRequest, OnlyARenderOptionAsksForAFilm) {
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--render", "f.mkv", "a.xm"})));
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--force", "a.xm"})));
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--seed", "3", "a.xm"})));
+}
+
+// The help names each container the films are written in, with the codecs it holds, as
+// the muxer's table has them.
+TEST(RenderHelp, NamesEveryContainerWithItsCodecs) {
+    std::istringstream words(UsageText());
+    std::string help, word;
+    while (words >> word) help += (help.empty() ? "" : " ") + word;  // the lines as one
+    for (const video::Container container : video::Containers()) {
+        const std::string named = std::string("FILM.") + video::ExtensionOf(container) + " (" +
+                                  video::CodecNames(container) + ")";
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
 }
