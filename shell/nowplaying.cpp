@@ -5,6 +5,7 @@
 #include "settings/commons.h"
 #include "shell/objects.h"
 #include "shell/tracks.h"
+#include "utils/filename.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
 
 }  // namespace
 
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return bass::TagTextAsUtf8(name);
-}
+std::string FileTitle(const std::string& path) { return bass::TagTextAsUtf8(StemOf(path)); }
 
 std::vector<std::string> TitleLines(const bass::TrackTags& tags) {
     std::vector<std::string> lines = {tags.Title};

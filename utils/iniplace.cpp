@@ -14,12 +14,6 @@ namespace {
 constexpr const char* ConfigName = "veltra.ini";
 constexpr const char* QueueName = "queue.m3u8";
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An absolute path from the variable, else the home folder's sub-folder; empty when no
 // home folder is known. A relative value is invalid and is ignored, as the
 // base-directory rules say.

@@ -1,6 +1,5 @@
 #include "utils/playlist.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -14,11 +13,6 @@ namespace {
 // The queue's own comment line: which entry was playing.
 constexpr const char* CurrentMark = "#VELTRA-CURRENT:";
 constexpr const char* ByteOrderMark = "\xEF\xBB\xBF";
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trimmed(const std::string& text) { return Trim(text, " \t\r\n"); }
 
@@ -72,7 +66,7 @@ Playlist ReadPls(const std::string& text, const std::string& folder) {
     for (const std::string& line : Lines(text)) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Lower(Trimmed(line.substr(0, equals)));
+        const std::string key = AsciiLower(Trimmed(line.substr(0, equals)));
         uint64_t number = 0;
         if (key.compare(0, 4, "file") != 0 || !WholeNumber(key.substr(4), number)) continue;
         const std::string value = Trimmed(line.substr(equals + 1));
@@ -121,10 +115,7 @@ std::string QueueLine(const std::string& path) {
 }  // namespace
 
 PlaylistFormat PlaylistFormatOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return PlaylistFormat::None;
-    const std::string extension = Lower(name.substr(dot + 1));
+    const std::string extension = AsciiLower(ExtensionOf(name));
     if (!IsPlaylistExtension(extension)) return PlaylistFormat::None;
     // PLS is a list of keys; every other playlist is M3U's list of lines.
     return extension == "pls" ? PlaylistFormat::Pls : PlaylistFormat::M3u;
