@@ -1,6 +1,6 @@
 // Any bytes as an M3U or PLS playlist (the first byte chooses which): reading never fails
 // badly, every entry is a URI or an absolute path, the current entry is one of them or
-// none, and the local entries written as a queue read back the same.
+// none, and the local entries written as a queue read back the same, whatever their bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +10,6 @@
 #include "utils/playlist.h"
 
 namespace {
-
-// A path the queue's lines can hold: one line, no blanks at its ends.
-bool Storable(const std::string& path) {
-    if (path.empty() || path.find_first_of("\r\n") != std::string::npos) return false;
-    const std::string blanks = " \t";
-    return blanks.find(path.front()) == std::string::npos &&
-           blanks.find(path.back()) == std::string::npos;
-}
 
 void Fail(const char* why, const std::string& detail) {
     std::fprintf(stderr, "%s: '%s'\n", why, detail.c_str());
@@ -37,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entry.Path.empty()) Fail("an empty entry", text);
         if (entry.Remote) continue;
         if (entry.Path[0] != '/') Fail("a relative path", entry.Path);
-        if (Storable(entry.Path)) local.push_back(entry.Path);
+        local.push_back(entry.Path);
     }
     const size_t current = local.empty() ? 0 : data[0] % local.size();
     const Playlist back = ReadPlaylist(QueueAsM3u8(local, current), PlaylistFormat::M3u, "/");

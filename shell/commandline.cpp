@@ -1,9 +1,10 @@
 #include "shell/commandline.h"
 
 #include <array>
-#include <cstdlib>
+#include <optional>
 
 #include "platform/window/displayscale.h"
+#include "utils/number.h"
 
 #ifndef VELTRA_VERSION
 #define VELTRA_VERSION "unknown"
@@ -41,15 +42,14 @@ const std::array<LongOption, 13> LongOptions = {{
 
 // The option's number, or a fault in line.Error.
 void ReadNumber(const LongOption& option, const std::string& value, CommandLine& line) {
-    char* end = nullptr;
-    const long number = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || number < option.Minimum || number > option.Maximum) {
+    const std::optional<int> number = ::ReadNumber<int>(value, option.Minimum, option.Maximum);
+    if (!number) {
         line.Error = "invalid argument '" + value + "' for '--" + option.Name + "' (a whole " +
                      "number from " + std::to_string(option.Minimum) + " to " +
                      std::to_string(option.Maximum) + ")";
         return;
     }
-    line.*(option.Number) = static_cast<int>(number);
+    line.*(option.Number) = *number;
 }
 
 // "--name" or "--name=value", the name perhaps shortened; an option that takes a number or

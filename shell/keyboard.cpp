@@ -70,7 +70,7 @@ void OpenFile() {
     OpenDialog.Owner = WindowHandle;
     if (!OpenDialog.Execute()) return;
     if (PlaylistFormatOf(OpenDialog.FileName) != PlaylistFormat::None) {
-        OpenPlaylist(OpenDialog.FileName);
+        OpenPlaylist(OpenDialog.FileName, Settings.AutoPlay);
         return;
     }
     Settings.FileName = OpenDialog.FileName;

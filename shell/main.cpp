@@ -30,7 +30,7 @@ void SaveSettings() {
     Settings.Listen = ListenToSave();
     WriteSettings();
     Settings.Listen = listening;
-    SaveQueue(IniPlace.QueueFolder);
+    SaveQueue(IniPlace.QueueFile, IniPlace.QueueFolder);
 }
 
 // The display went away: nothing can be drawn or freed any more, but the speakers,
@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     // An installed copy's first run, with no settings anywhere, plays the demo tune.
     if (!IniPlace.FirstRunMusic.empty()) Settings.FileName = IniPlace.FirstRunMusic;
     if (commandLine.Listen) ListenForThisRun();
-    QueueFileName = IniPlace.QueueFile;
     // Where the driver's swaps do not wait for the display, the frames come at its refresh.
     window::SetSwapPacing(!commandLine.FreeRun);
     // Read from an administrator's defaults, perhaps; written where this user keeps them.
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
     // What a write killed before its end left beside the file.
     profile::RemoveStaleTemporaries(IniFileName);
     // The settings are written on every exit; a failed start-up shows in the status.
-    const bool ran = RunProgram(commandLine.Scale);
+    const bool ran = RunProgram(commandLine.Scale, IniPlace.QueueFile);
     SaveSettings();
     EndBusSession();
     return ran ? 0 : 1;

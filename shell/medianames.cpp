@@ -1,7 +1,6 @@
 #include "shell/medianames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -10,12 +9,12 @@
 #include "platform/profile/profile.h"
 #include "utils/formats.h"
 #include "utils/playlist.h"
+#include "utils/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Compares the digit runs starting at a[i] and b[j]; moves i and j past them.
@@ -102,11 +101,7 @@ bool NaturalPathLess(const std::string& a, const std::string& b) {
     return i == left.end() && j != right.end();
 }
 
-bool IsPlayableName(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
-    return IsPlayableExtension(std::string_view(name).substr(dot + 1));
-}
+bool IsPlayableName(const std::string& name) { return IsPlayableExtension(ExtensionOf(name)); }
 
 bool NaturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
@@ -116,7 +111,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
             if (order != 0) return order < 0;
             continue;
         }
-        const char ca = Lower(a[i]), cb = Lower(b[j]);
+        const char ca = AsciiLower(a[i]), cb = AsciiLower(b[j]);
         if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
         ++i;
         ++j;

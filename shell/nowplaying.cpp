@@ -5,10 +5,13 @@
 #include "settings/commons.h"
 #include "shell/objects.h"
 #include "shell/tracks.h"
+#include "utils/filename.h"
 
 namespace {
 
 TNowPlaying Now;
+// RepeatedStarts() when the loaded music last started.
+uint32_t StartsSeen = 0;
 
 void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
     // Before the window's objects exist (and in tests without them) nothing is shown.
@@ -17,13 +20,7 @@ void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
 
 }  // namespace
 
-std::string FileTitle(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return bass::TagTextAsUtf8(name);
-}
+std::string FileTitle(const std::string& path) { return bass::TagTextAsUtf8(StemOf(path)); }
 
 std::vector<std::string> TitleLines(const bass::TrackTags& tags) {
     std::vector<std::string> lines = {tags.Title};
@@ -41,6 +38,12 @@ void FollowNowPlaying() {
             Now.Tags = bass::ReadTrackTags(Now.FileName);
             if (Now.Tags.Title.empty()) Now.Tags.Title = FileTitle(Now.FileName);
         }
+        StartsSeen = RepeatedStarts();
+    }
+    // Music started over at its end (repeating one track) starts as a track does.
+    if (StartsSeen != RepeatedStarts()) {
+        StartsSeen = RepeatedStarts();
+        Now.Started = false;
     }
     Now.Id = LoadedTrackId();
     if (Channel == 0 || Now.Started || PlayState != psPlaying) return;

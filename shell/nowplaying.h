@@ -19,8 +19,8 @@ struct TNowPlaying {
 
 // Once a frame (and before the desktop is shown the state): a new load reads the
 // file's tags; a track that has just started playing shows its title, unless
-// [Desktop] Show Title is off. Every load gives a new handle; the file it loaded is
-// the one the settings name by then.
+// [Desktop] Show Title is off; so does a repeated track each time it starts again. Every load gives
+// a new handle; the file it loaded is the one the settings name by then.
 void FollowNowPlaying();
 const TNowPlaying& NowPlaying();
 

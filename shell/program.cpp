@@ -197,7 +197,7 @@ void SilenceEarlyMusic() { StopAudio(); }
 
 }  // namespace
 
-bool RunProgram(int32_t scale) {
+bool RunProgram(int32_t scale, const std::string& queueFile) {
     if ((BASS_GetVersion() >> 16) != BASSVERSION) {
         dialogs::MessageBox(
             "An incorrect version of BASS.DLL was loaded\rRequired version 2.4 or above", "Error",
@@ -216,8 +216,8 @@ bool RunProgram(int32_t scale) {
     }
     SetUpOpenDialog();
     SaveSpeakerMute();
-    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound) && !Settings.FileName.empty() &&
-        Channel == 0)
+    if (!StartQueue(Settings.AutoPlay && Settings.EnableSound, queueFile) &&
+        !Settings.FileName.empty() && Channel == 0)
         LoadMusic(Settings.FileName, Settings.AutoPlay && Settings.EnableSound);
     BeginListening();
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window/handles.h"
 
 // False when start-up failed (it has shown why); true after a normal run. scale: the
-// display scale --scale asked for, 0 when none.
-bool RunProgram(int32_t scale);
+// display scale --scale asked for, 0 when none; queueFile: where the play queue saved at
+// the last exit is read from (see StartQueue).
+bool RunProgram(int32_t scale, const std::string& queueFile);
 void MainLoop();
 // One frame, after the waiting messages were handled: the desktop's requests, the
 // drawing (or the rest while minimised), the frame rate, the play state and the end of

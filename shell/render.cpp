@@ -1,7 +1,6 @@
 #include "shell/render.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "utils/clock.h"
 #include "utils/console.h"
 #include "utils/filename.h"
+#include "utils/number.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ void Say(TProgressLine* line, const std::string& text) {
 // The whole text as a number of T, or false.
 template <class T>
 bool ReadNumber(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && !text.empty();
+    const std::optional<T> number = ::ReadNumber<T>(text);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 // "1280x720" (or "1280X720").
@@ -63,7 +63,7 @@ std::string Seconds(double seconds) {
 // can have. Empty when all is well, else the one line that says what is wrong.
 std::string CheckRequest(const TRenderRequest& request, video::Container& container) {
     if (!video::ContainerOf(request.Output, container))
-        return request.Output + ": a film is written as .mp4, .mkv or .webm";
+        return request.Output + ": a film is written as " + video::ExtensionList();
     if (request.Width < MinFilmSide || request.Height < MinFilmSide ||
         request.Width > MaxFilmSide || request.Height > MaxFilmSide || request.Width % 2 ||
         request.Height % 2)

@@ -7,8 +7,10 @@
 #include "settings/commons.h"
 #include "shell/apply.h"
 #include "shell/frame.h"
+#include "shell/tracks.h"
 #include "utils/filename.h"
 #include "utils/format.h"
+#include "utils/playlist.h"
 #include "utils/words.h"
 
 using namespace dialogs;
@@ -149,7 +151,14 @@ void ApplySettings() {
     const TSettings& s = Settings;
     // The volume and the file only when they changed, and not while the sound is off.
     if (w.VolumeMusic != s.VolumeMusic && w.EnableSound) ApplyVolume(w);
-    if (w.FileName != s.FileName && w.EnableSound) LoadMusic(w.FileName, w.AutoPlay);
+    if (w.FileName != s.FileName && PlaylistFormatOf(w.FileName) != PlaylistFormat::None) {
+        // A playlist becomes the queue, as Ctrl+O makes it; the file kept for the next
+        // start is a track, the one the queue loaded (or the old one).
+        if (w.EnableSound) OpenPlaylist(w.FileName, w.AutoPlay);
+        WorkSettings.FileName = s.FileName;
+    } else if (w.FileName != s.FileName && w.EnableSound) {
+        LoadMusic(w.FileName, w.AutoPlay);
+    }
     for (const TSettingRow& row : SettingsTable())
         if (row.Control && row.Effect != TSettingEffect::Volume) ApplyEffect(row.Effect, w);
 }

@@ -15,7 +15,6 @@
 #include "utils/playlist.h"
 
 std::vector<std::string> StartupNames;
-std::string QueueFileName;
 
 namespace {
 
@@ -23,6 +22,8 @@ namespace {
 constexpr double RestartThreshold = 3.0;
 
 PlayQueue Queue;
+// How many times the loaded music started over at its end.
+uint32_t Restarts = 0;
 // The music the queue loaded last. Music loaded another way (Ctrl+O, the settings
 // dialog) has another channel, never reused, and the queue is then left behind.
 uint32_t QueueChannel = 0;
@@ -30,6 +31,11 @@ uint32_t QueueChannel = 0;
 // takes it over when it is made.
 std::string EarlyTrack;
 uint32_t EarlyChannel = 0;
+// Whether the queue file stands for this run's queue: once names have replaced the queue
+// or one of its tracks has loaded. Until then (a start that failed before the queue was
+// made, a saved queue none of whose tracks could be loaded) the file is left as it is:
+// the user's queue is never lost to a failed start.
+bool QueueIsThisRuns = false;
 
 // The queue's first track is the one that plays already: it becomes the queue's.
 bool TakeOverEarlyTrack() {
@@ -38,6 +44,7 @@ bool TakeOverEarlyTrack() {
     if (early) {
         QueueChannel = Channel;
         Settings.FileName = EarlyTrack;
+        QueueIsThisRuns = true;
     }
     EarlyTrack.clear();
     return early;
@@ -110,6 +117,7 @@ bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
             QueueChannel = Channel;
             if (loaded) {
                 Settings.FileName = path;
+                QueueIsThisRuns = true;
                 TellSkipped();
                 return true;
             }
@@ -124,9 +132,10 @@ bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
 
 // The saved queue's tracks that are still there, and where the one that was playing
 // is among them; false without a saved queue or with none of its tracks left.
-bool ReadSavedQueue(std::vector<std::string>& paths, size_t& current) {
-    if (QueueFileName.empty()) return false;
-    const std::optional<std::string> text = profile::ReadFile(QueueFileName);
+bool ReadSavedQueue(const std::string& queueFile, std::vector<std::string>& paths,
+                    size_t& current) {
+    if (queueFile.empty()) return false;
+    const std::optional<std::string> text = profile::ReadFile(queueFile);
     if (!text) return false;
     const Playlist saved = ReadPlaylist(*text, PlaylistFormat::M3u, "/");
     constexpr size_t None = static_cast<size_t>(-1);
@@ -147,14 +156,15 @@ bool ReadSavedQueue(std::vector<std::string>& paths, size_t& current) {
 
 // The saved queue comes back at its track; music loaded early for that same track
 // plays on.
-bool RestoreSavedQueue(bool play) {
+bool RestoreSavedQueue(bool play, const std::string& queueFile) {
     std::vector<std::string> paths;
     size_t current = 0;
-    if (!ReadSavedQueue(paths, current)) return false;
+    if (!ReadSavedQueue(queueFile, paths, current)) return false;
     Queue.Replace(std::move(paths));
     Queue.MoveTo(current);
     if (Channel != 0 && Settings.FileName == Queue.Current()) {
         QueueChannel = Channel;
+        QueueIsThisRuns = true;
         return true;
     }
     LoadFromCurrent(play, true);
@@ -172,6 +182,7 @@ bool QueueNamesAndLoad(const std::vector<std::string>& names, bool play) {
         return false;
     }
     Queue.Replace(std::move(paths));
+    QueueIsThisRuns = true;
     // A track that plays already is loaded, as LoadFromCurrent would have: what could not
     // be used is told now, as it tells it after loading.
     if (TakeOverEarlyTrack())
@@ -193,32 +204,32 @@ bool StartQueueEarly() {
     return true;
 }
 
-bool StartQueue(bool play) {
-    if (StartupNames.empty()) return RestoreSavedQueue(play);
+bool StartQueue(bool play, const std::string& queueFile) {
+    QueueIsThisRuns = false;
+    if (StartupNames.empty()) return RestoreSavedQueue(play, queueFile);
     QueueNamesAndLoad(StartupNames, play);
     return true;
 }
 
 void SettleQueue() { ForgetQueueIfMusicChanged(); }
 
-void SaveQueue(const std::string& folder) {
-    if (QueueFileName.empty()) return;
+void SaveQueue(const std::string& queueFile, const std::string& folder) {
+    if (queueFile.empty() || !QueueIsThisRuns) return;
     // No look at the music here: it has ended with the audio library (SettleQueue).
     if (Queue.Empty()) {
-        std::remove(QueueFileName.c_str());
+        std::remove(queueFile.c_str());
         return;
     }
     if (!folder.empty()) MakePrivateFolder(folder);
-    if (!profile::WriteFile(QueueFileName, QueueAsM3u8(Queue.Paths(), Queue.Position())))
-        std::fprintf(stderr, "veltra: %s: the play queue could not be saved\n",
-                     QueueFileName.c_str());
+    if (!profile::WriteFile(queueFile, QueueAsM3u8(Queue.Paths(), Queue.Position())))
+        std::fprintf(stderr, "veltra: %s: the play queue could not be saved\n", queueFile.c_str());
 }
 
 void ReplaceQueue(const std::vector<std::string>& names) {
     QueueNamesAndLoad(names, Settings.EnableSound);
 }
 
-void OpenPlaylist(const std::string& path) { QueueNamesAndLoad({path}, Settings.AutoPlay); }
+void OpenPlaylist(const std::string& path, bool play) { QueueNamesAndLoad({path}, play); }
 
 bool HasNextTrack() {
     ForgetQueueIfMusicChanged();
@@ -264,7 +275,10 @@ void FollowTrackEnd(TPlayState before) {
     // does music of its own, or a queue of one, that repeats as a whole.
     const bool alone = Queue.Size() <= 1;
     if (Queue.Repeat() == TRepeat::Track || (Queue.Repeat() == TRepeat::Playlist && alone)) {
-        if (Settings.EnableSound) PlayMusic();
+        if (Settings.EnableSound) {
+            PlayMusic();
+            ++Restarts;
+        }
     } else {
         const PlayQueue home = Queue;
         if (!Queue.MoveOnAtEnd()) return;
@@ -272,6 +286,8 @@ void FollowTrackEnd(TPlayState before) {
     }
     PlayState = GetPlayState();
 }
+
+uint32_t RepeatedStarts() { return Restarts; }
 
 void SetShuffle(bool on) { Queue.SetShuffle(on); }
 bool ShuffleOn() { return Queue.Shuffle(); }

@@ -10,8 +10,6 @@
 
 // The names the program was started with (files, folders, URIs, playlists).
 extern std::vector<std::string> StartupNames;
-// Where the queue is kept between runs (an M3U8 playlist); empty: it is not kept.
-extern std::string QueueFileName;
 
 // Before the window: loads the first of StartupNames' tracks without a word and plays
 // it, so that it is heard at once; false when it cannot (the queue then loads it at its
@@ -19,20 +17,23 @@ extern std::string QueueFileName;
 bool StartQueueEarly();
 // At start-up: queues StartupNames and loads the first loadable one, playing it
 // when play is set (a track started early is taken over as it plays). Without names,
-// the queue saved at the last exit comes back at the track that was playing (music
+// the queue saved at the last exit in queueFile (an M3U8 playlist; empty: the queue is
+// not kept between runs) comes back at the track that was playing (music
 // loaded early for that same track is kept); a saved track that is gone is skipped with
 // a line on standard error. False when there were neither names nor a saved queue, so
 // the remembered File is loaded as before.
-bool StartQueue(bool play);
+bool StartQueue(bool play, const std::string& queueFile);
 
 // Before the audio library ends (and every handle with it): the queue is let go of when
 // music loaded another way has replaced its own, as it would be at the next look.
 void SettleQueue();
 
-// At exit, after SettleQueue: the queue is written to QueueFileName (atomically, its folder made
-// when missing), with the track that is playing; with no queue the file is taken away, so the next
-// start is a start without one.
-void SaveQueue(const std::string& folder);
+// At exit, after SettleQueue: the queue is written to queueFile (atomically, its folder made
+// when missing; nothing with an empty queueFile), with the track that is playing; with no queue the
+// file is taken away, so the next start is a start without one. A run whose queue never started (it
+// ended before StartQueue, its names were all unusable, none of the saved queue's tracks could be
+// loaded) leaves the file as it was.
+void SaveQueue(const std::string& queueFile, const std::string& folder);
 
 // Replaces the queue with the names (files, folders, playlists, file:// URIs; relative
 // ones from the working folder) and plays the first whatever Auto Play says (not while
@@ -42,9 +43,9 @@ void SaveQueue(const std::string& folder);
 // can be used, the queue and the music stay as they were.
 void ReplaceQueue(const std::vector<std::string>& names);
 
-// A playlist chosen in the open dialog becomes the queue, its first track loaded as the
-// dialog loads a file (playing when Auto Play is on).
-void OpenPlaylist(const std::string& path);
+// A playlist chosen in the open dialog (Ctrl+O, the settings dialog's file) becomes the
+// queue, its first track loaded as the dialog loads a file (playing when play is set).
+void OpenPlaylist(const std::string& path, bool play);
 
 // The one box that follows a run through the queue that skipped files (paths): how
 // many, and the names of the first few.
@@ -70,6 +71,10 @@ void SeekTrackBy(double seconds);
 // queue is then empty, and that music stops at its end as it always did, unless a
 // repeat is on: then it starts again.
 void FollowTrackEnd(TPlayState before);
+
+// How many times FollowTrackEnd has started the loaded music over at its end (a
+// repeated track, or music repeating alone): each is a track start, as any other.
+uint32_t RepeatedStarts();
 
 // Shuffle and repeat of the queue (kept when the queue is replaced).
 void SetShuffle(bool on);

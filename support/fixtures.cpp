@@ -15,17 +15,13 @@
 #include <random>
 #include <vector>
 
+#include "utils/filename.h"
+#include "utils/text.h"
+
 namespace fixtures {
 namespace {
 
-std::string Extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
+std::string Extension(const std::string& path) { return AsciiLower(ExtensionOf(path)); }
 
 int SndfileFormat(const std::string& ext) {
     if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;

@@ -4,28 +4,43 @@
 // at full volume, written as interleaved stereo 32-bit floats, little-endian:
 //   play-music FILE RATE OUT.f32 [--start S] [--seconds S]
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/music.h"
 #include "platform/bass/bass.h"
 #include "settings/commons.h"
+#include "utils/number.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: play-music FILE RATE OUT.f32 [--start S] [--seconds S]\n");
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: play-music FILE RATE OUT.f32 [--start S] [--seconds S]\n");
-        return 2;
-    }
+    if (argc < 4 || argc % 2 != 0) return Usage();
     double start = 0, seconds = -1;
     for (int i = 4; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--start") == 0) start = std::atof(argv[i + 1]);
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+        const std::optional<double> value = ReadNumber<double>(argv[i + 1], 0.0);
+        if (!value) return Usage();
+        if (std::strcmp(argv[i], "--start") == 0) {
+            start = *value;
+        } else if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = *value;
+        } else {
+            return Usage();
+        }
     }
-    const int rate = std::atoi(argv[2]);
-    if (!BASS_Init(0, static_cast<DWORD>(rate), 0, 0, nullptr)) {
-        std::fprintf(stderr, "play-music: the audio library refused rate %d\n", rate);
+    const std::optional<int> rate = ReadNumber<int>(argv[2], 1);
+    if (!rate) return Usage();
+    if (!BASS_Init(0, static_cast<DWORD>(*rate), 0, 0, nullptr)) {
+        std::fprintf(stderr, "play-music: the audio library refused rate %d\n", *rate);
         return 1;
     }
     if (!LoadMusicQuietly(argv[1], false)) {
@@ -36,16 +51,22 @@ int main(int argc, char** argv) {
     BASS_ChannelPlay(Channel, 0);
     std::FILE* out = std::fopen(argv[3], "wb");
     if (!out) return 1;
-    const size_t total = seconds >= 0 ? static_cast<size_t>(seconds * rate) : SIZE_MAX;
+    const size_t total = seconds >= 0 ? static_cast<size_t>(seconds * *rate) : SIZE_MAX;
     std::vector<float> block(2 * 4096);
     for (size_t done = 0; done < total && !BassChannelReachedEnd(Channel);) {
         const size_t count = std::min<size_t>(4096, total - done);
         const size_t made = BassNoSoundRender(block.data(), count);
         if (made == 0) break;
-        std::fwrite(block.data(), sizeof(float), 2 * made, out);
+        if (std::fwrite(block.data(), sizeof(float), 2 * made, out) != 2 * made) break;
         done += made;
     }
-    std::fclose(out);
+    // A short write (a full disk) is no sound to compare with.
+    const bool written = std::ferror(out) == 0;
+    const bool closed = std::fclose(out) == 0;
     BASS_Free();
+    if (!written || !closed) {
+        std::fprintf(stderr, "play-music: %s could not be written\n", argv[3]);
+        return 1;
+    }
     return 0;
 }

@@ -8,13 +8,13 @@
 #include <climits>
 #include <filesystem>
 
-namespace {
+#include "utils/text.h"
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+namespace {
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -36,13 +36,6 @@ std::string PercentDecoded(const std::string& text) {
     return out;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != Lower(prefix[i])) return false;
-    return true;
-}
-
 // "scheme:" at the start, as URIs have and file names rarely do.
 bool HasUriScheme(const std::string& text) {
     const size_t colon = text.find("://");
@@ -61,17 +54,46 @@ std::string LocalFileUriPath(const std::string& uri) {
     return rest;
 }
 
+// Where the name's extension dot is; npos for a name without one.
+size_t ExtensionDot(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == 0 ? std::string_view::npos : dot;
+}
+
 }  // namespace
 
+std::string FolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    return std::string(slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string NameOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string ExtensionOf(std::string_view path) {
+    const std::string name = NameOf(path);
+    const size_t dot = ExtensionDot(name);
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string StemOf(std::string_view path) {
+    const std::string name = NameOf(path);
+    return name.substr(0, ExtensionDot(name));
+}
+
+std::string PathIn(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + std::string(name);
+}
+
 std::string IniPathFor(const std::string& executable) {
-    size_t slash = executable.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : executable.substr(0, slash);
-    std::string name = slash == std::string::npos ? executable : executable.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    // A name whose only dot is its first character has no extension.
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    if (name.size() > 255) name.resize(255);
-    return folder + "/" + name + ".ini";
+    std::string stem = StemOf(executable);
+    if (stem.size() > 255) stem.resize(255);
+    return PathIn(FolderOf(executable), stem + ".ini");
 }
 
 std::string ModuleFileName() {

@@ -1,7 +1,8 @@
 #include "utils/formats.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "utils/text.h"
 
 namespace {
 
@@ -51,8 +52,6 @@ constexpr auto PlaylistRows = std::to_array<TFormat>({
     {"pls", {"audio/x-scpls"}, PlaylistGroup},
 });
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // "*.a;*.b" of the rows in a group, or of every row when group is nullptr.
 std::string Patterns(std::span<const TFormat> rows, const char* group) {
     std::string patterns;
@@ -88,8 +87,7 @@ std::span<const TFormat> PlaylistFormats() { return PlaylistRows; }
 namespace {
 
 bool HasExtension(std::span<const TFormat> rows, std::string_view extension) {
-    std::string lower(extension);
-    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    const std::string lower = AsciiLower(extension);
     return std::any_of(rows.begin(), rows.end(),
                        [&](const TFormat& format) { return lower == format.Extension; });
 }

@@ -14,12 +14,6 @@ namespace {
 constexpr const char* ConfigName = "veltra.ini";
 constexpr const char* QueueName = "queue.m3u8";
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // An absolute path from the variable, else the home folder's sub-folder; empty when no
 // home folder is known. A relative value is invalid and is ignored, as the
 // base-directory rules say.
@@ -83,6 +77,8 @@ TIniPlace FindIniPlace(const std::string& executable) {
 std::string ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string StateHome() { return BaseFolder("XDG_STATE_HOME", "/.local/state"); }
+
+std::string CacheHome() { return BaseFolder("XDG_CACHE_HOME", "/.cache"); }
 
 std::string QueuePathBeside(const std::string& ini) {
     const std::string stem = ini.size() > 4 && ini.compare(ini.size() - 4, 4, ".ini") == 0

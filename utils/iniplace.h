@@ -44,6 +44,10 @@ std::string ConfigHome();
 // home folder is known.
 std::string StateHome();
 
+// $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache; empty when no home
+// folder is known. The desktop's covers are kept there.
+std::string CacheHome();
+
 // The queue file of a portable copy whose INI is ini: "/x/veltra.ini" gives
 // "/x/veltra-queue.m3u8".
 std::string QueuePathBeside(const std::string& ini);

@@ -1,7 +1,7 @@
 #include "utils/playlist.h"
 
-#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "utils/filename.h"
@@ -13,11 +13,6 @@ namespace {
 // The queue's own comment line: which entry was playing.
 constexpr const char* CurrentMark = "#VELTRA-CURRENT:";
 constexpr const char* ByteOrderMark = "\xEF\xBB\xBF";
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trimmed(const std::string& text) { return Trim(text, " \t\r\n"); }
 
@@ -71,7 +66,7 @@ Playlist ReadPls(const std::string& text, const std::string& folder) {
     for (const std::string& line : Lines(text)) {
         const size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        const std::string key = Lower(Trimmed(line.substr(0, equals)));
+        const std::string key = AsciiLower(Trimmed(line.substr(0, equals)));
         uint64_t number = 0;
         if (key.compare(0, 4, "file") != 0 || !WholeNumber(key.substr(4), number)) continue;
         const std::string value = Trimmed(line.substr(equals + 1));
@@ -86,13 +81,41 @@ Playlist ReadPls(const std::string& text, const std::string& folder) {
     return playlist;
 }
 
+// An absolute path as a file:// URI: every byte but the unreserved ones and the
+// slashes percent-encoded.
+std::string FileUriOf(const std::string& path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("/-._~", c) != nullptr) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += Hex[byte >> 4];
+            uri += Hex[byte & 15];
+        }
+    }
+    return uri;
+}
+
+// A path on a line of its own, as ReadM3u gives it back: the path itself when the line
+// reads back as the same path, else (blanks at its ends, a line break, a name that looks
+// like a URI) its file:// URI. Empty for a path no line can give back: an empty one, or a
+// relative one that cannot stand on a line (a relative entry is read from the reader's
+// folder in any case).
+std::string QueueLine(const std::string& path) {
+    const bool oneLine = !path.empty() && path.find_first_of("\r\n") == std::string::npos &&
+                         Trimmed(path) == path && path[0] != '#';
+    if (path.empty() || path[0] != '/') return oneLine ? path : std::string();
+    if (oneLine && PathFromArgument(path, "/") == path) return path;
+    return FileUriOf(path);
+}
+
 }  // namespace
 
 PlaylistFormat PlaylistFormatOf(const std::string& name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
-        return PlaylistFormat::None;
-    const std::string extension = Lower(name.substr(dot + 1));
+    const std::string extension = AsciiLower(ExtensionOf(name));
     if (!IsPlaylistExtension(extension)) return PlaylistFormat::None;
     // PLS is a list of keys; every other playlist is M3U's list of lines.
     return extension == "pls" ? PlaylistFormat::Pls : PlaylistFormat::M3u;
@@ -110,14 +133,17 @@ Playlist ReadPlaylist(const std::string& text, PlaylistFormat format, const std:
 }
 
 std::string QueueAsM3u8(const std::vector<std::string>& paths, size_t current) {
+    constexpr size_t None = static_cast<size_t>(-1);
     std::string entries;
-    size_t written = 0, currentLine = 0;
+    size_t written = 0, currentLine = None;
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i].find_first_of("\r\n") != std::string::npos || Trimmed(paths[i]).empty())
-            continue;
-        if (i == current) currentLine = written;
-        entries += paths[i] + "\n";
+        const std::string line = QueueLine(paths[i]);
+        if (line.empty()) continue;
+        // The track that was playing, or the first one written after it.
+        if (currentLine == None && i >= current) currentLine = written;
+        entries += line + "\n";
         ++written;
     }
+    if (currentLine == None) currentLine = written;  // names none
     return std::string("#EXTM3U\n") + CurrentMark + std::to_string(currentLine) + "\n" + entries;
 }

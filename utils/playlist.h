@@ -32,6 +32,8 @@ struct Playlist {
 Playlist ReadPlaylist(const std::string& text, PlaylistFormat format, const std::string& folder);
 
 // The play queue as an M3U8 playlist: the header, one absolute path a line and, as a
-// comment any other player passes over, which of them was playing. Paths that hold a
-// line break cannot be written on one line and are left out.
+// comment any other player passes over, which of them was playing. A path that would not
+// read back as itself from its line (blanks at its ends, a line break) is written as its
+// percent-encoded file:// URI, which ReadPlaylist decodes. An empty path is left out
+// (the mark then names the track after it).
 std::string QueueAsM3u8(const std::vector<std::string>& paths, size_t current);

@@ -326,6 +326,8 @@ HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DW
     std::unique_ptr<Source> source = OpenSource(mem, file, offset, length, error, reason);
     if (!source) return FailWith(error, reason, HMUSIC{0});
     if (source->Size() == 0) return FailWith(BASS_ERROR_FILEFORM, "an empty file", HMUSIC{0});
+    // The module decoder reads the whole file: what the sniffer reads is kept for it.
+    source->KeepHead(bass::SniffHeadBytes());
     const bass::Sniffed sniffed = bass::SniffAudio(*source);
     if (sniffed.Format == AudioFormat::Unknown) {
         return FailWith(BASS_ERROR_FILEFORM, bass::NotAudio, HMUSIC{0});

@@ -12,8 +12,9 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
+
+#include "platform/ffmpeg/ffmpeg.h"
 
 namespace bass {
 namespace {
@@ -28,13 +29,6 @@ constexpr int MaxFailuresInARow = 64;
 constexpr int MinRate = 1000;
 constexpr int MaxRate = 768000;
 constexpr int MaxChannels = 64;
-
-// FFmpeg's own log lines name no file and repeat what our reasons say: kept off
-// standard error. Every failure that matters reaches the user as a reason of ours.
-void QuietFfmpegOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 int ReadSource(void* opaque, uint8_t* buffer, int size) {
     const int64_t got = static_cast<Source*>(opaque)->Read(buffer, static_cast<size_t>(size));
@@ -55,27 +49,13 @@ struct IoDeleter {
         avio_context_free(&io);
     }
 };
-struct FormatDeleter {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
 using IoPtr = std::unique_ptr<AVIOContext, IoDeleter>;
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
+using ffmpeg::CodecContextPtr;
+using ffmpeg::ErrorText;
+using ffmpeg::FramePtr;
+using ffmpeg::InputPtr;
+using ffmpeg::PacketPtr;
+using ffmpeg::ResamplerPtr;
 
 // libavformat's name for the demuxer of each format we hand it.
 const char* DemuxerFor(AudioFormat format) {
@@ -104,12 +84,6 @@ const char* DemuxerFor(AudioFormat format) {
 bool StatesLengthToTheSample(AudioFormat format) {
     return format == AudioFormat::Mp4 || format == AudioFormat::WavPack ||
            format == AudioFormat::Ape || format == AudioFormat::OggFlac;
-}
-
-std::string ErrorText(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
 }
 
 class FfmpegDecoder final : public Decoder {
@@ -143,8 +117,8 @@ private:
     // and that reads the source.
     std::unique_ptr<Source> source_;
     IoPtr io_;
-    FormatPtr format_;
-    CodecPtr codec_;
+    InputPtr format_;
+    CodecContextPtr codec_;
     PacketPtr packet_;
     FramePtr frame_;
     ResamplerPtr convert_;
@@ -424,7 +398,7 @@ bool FfmpegTakes(AudioFormat format) { return DemuxerFor(format) != nullptr; }
 
 std::unique_ptr<Decoder> OpenFfmpeg(std::unique_ptr<Source> source, AudioFormat format,
                                     bool prescan, std::string& reason) {
-    QuietFfmpegOnce();
+    ffmpeg::QuietLog();
     source->Seek(0, SEEK_SET);
     auto decoder = std::make_unique<FfmpegDecoder>(std::move(source));
     if (!decoder->Open(format, prescan, reason)) return nullptr;

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -116,14 +117,20 @@ int64_t LastGoodGranule(Source& source, uint32_t serial) {
     return granule;
 }
 
+// A packet takes at least one byte of the file and gives at most 8192 frames (Vorbis's
+// largest block; Opus's longest packet is 5760): a granule beyond that is no real one.
+constexpr int64_t MostFramesPerByte = 8192;
+
 // Frames of an Ogg Vorbis or Opus stream by its last whole page, or 0 when none says.
 sf_count_t OggFramesByLastPage(Source& source, AudioFormat format, int rate) {
     const std::vector<uint8_t> head = source.BytesAt(0, 27 + 255 + 19);
-    if (head.size() < 27) return 0;
+    if (head.size() < 27 || rate <= 0) return 0;
     const uint32_t serial = static_cast<uint32_t>(head[14]) | head[15] << 8 | head[16] << 16 |
                             static_cast<uint32_t>(head[17]) << 24;
     const int64_t granule = LastGoodGranule(source, serial);
-    if (granule <= 0) return 0;
+    if (granule <= 0 || granule / MostFramesPerByte > source.Size() || granule > INT64_MAX / rate) {
+        return 0;
+    }
     if (format != AudioFormat::OggOpus) return granule;
     // Opus counts at 48 kHz from before the encoder's delay (the header's pre-skip).
     const size_t packet = 27 + size_t{head[26]};

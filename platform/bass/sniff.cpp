@@ -253,9 +253,11 @@ bool IsModule(const uint8_t* data, size_t size, uint64_t fileSize) {
     return result == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
 }
 
+size_t SniffHeadBytes() { return FrameSearchBytes + ChainRoomBytes; }
+
 Sniffed SniffAudio(Source& source) {
     const uint64_t total = static_cast<uint64_t>(source.Size());
-    const size_t wanted = FrameSearchBytes + ChainRoomBytes;
+    const size_t wanted = SniffHeadBytes();
     Sniffed sniffed;
     std::vector<uint8_t> head = source.BytesAt(0, wanted);
     for (int tags = 0; tags < MaxLeadingTags; ++tags) {

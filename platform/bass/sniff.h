@@ -37,6 +37,8 @@ struct Sniffed {
 
 // Judges the bytes of source (its position is left where it was).
 Sniffed SniffAudio(Source& source);
+// How many bytes of the file's start SniffAudio reads when no ID3v2 tag comes first.
+size_t SniffHeadBytes();
 
 // The checks one by one, on the bytes from the start of what is judged; size is all
 // there is of them, or as much as the check needs.

@@ -70,6 +70,10 @@ int64_t Source::ReadAt(int64_t pos, void* buffer, size_t count) {
     }
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
+    if (pos < static_cast<int64_t>(head_.size())) {
+        done = std::min(wanted, head_.size() - static_cast<size_t>(pos));
+        std::memcpy(out, head_.data() + pos, done);
+    }
     while (done < wanted) {
         ssize_t got = pread(fd_, out + done, wanted - done, start_ + pos + done);
         if (got < 0 && errno == EINTR) continue;
@@ -107,6 +111,13 @@ void Source::StartAt(uint64_t offset) {
     start_ += skip;
     size_ -= skip;
     pos_ = 0;
+    head_.erase(head_.begin(), head_.begin() + std::min<int64_t>(skip, head_.size()));
+}
+
+void Source::KeepHead(size_t count) {
+    if (fd_ < 0) return;  // a memory block is in memory already
+    head_.clear();
+    head_ = BytesAt(0, count);
 }
 
 bool Source::ReadAll(std::vector<uint8_t>& out, size_t limit) {

@@ -39,6 +39,10 @@ public:
     void StartAt(uint64_t offset);
     // The whole window, or false when it is larger than limit or cannot be read.
     bool ReadAll(std::vector<uint8_t>& out, size_t limit);
+    // Reads the window's first count bytes once and answers every later read of them from
+    // memory: the format sniffer and the decoder after it then read a small file, a
+    // module say, from the disk only once.
+    void KeepHead(size_t count);
 
 private:
     Source() = default;
@@ -46,6 +50,7 @@ private:
 
     int fd_ = -1;
     std::vector<uint8_t> memory_;
+    std::vector<uint8_t> head_;  // the window's first bytes, kept by KeepHead
     int64_t start_ = 0;
     int64_t size_ = 0;
     int64_t pos_ = 0;

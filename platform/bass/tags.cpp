@@ -35,7 +35,10 @@ extern "C" {
 
 #include "platform/bass/sniff.h"
 #include "platform/bass/source.h"
+#include "platform/ffmpeg/ffmpeg.h"
 #include "utils/cp1252.h"
+#include "utils/number.h"
+#include "utils/text.h"
 
 namespace bass {
 namespace {
@@ -48,66 +51,10 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string Trimmed(std::string text) {
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
-}
-
-// ---- Text ---------------------------------------------------------------------------
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) continue;
-        int more = 0;
-        uint32_t code = 0, lowest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1, code = lead & 0x1F, lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2, code = lead & 0x0F, lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3, code = lead & 0x07, lowest = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < more) return false;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) return false;
-            code = code << 6 | (*p & 0x3F);
-        }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// Windows-1252 text as UTF-8; the five bytes that code page leaves undefined stand for
-// the Latin-1 characters of the same number.
-std::string Windows1252ToUtf8(const std::string& text) {
-    std::string out;
-    for (char c : text) AppendUtf8(out, Cp1252ToUnicode(static_cast<uint8_t>(c)));
-    return out;
+// Tag text ends at its first zero byte (fields padded with zeros), and loses the blanks
+// around it (fields padded with blanks).
+std::string Trimmed(std::string_view text) {
+    return Trim(text.substr(0, text.find('\0')), " \t\r\n");
 }
 
 // ---- Modules ------------------------------------------------------------------------
@@ -378,9 +325,14 @@ std::string MetadataText(AVDictionary* metadata, const char* key) {
 }
 
 void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), av_find_input_format("matroska"), nullptr) < 0)
+    ffmpeg::QuietLog();
+    // A name is a URL to libavformat: "file:" keeps "a:b.mka" from naming a protocol.
+    const std::string url = "file:" + path;
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, url.c_str(), av_find_input_format("matroska"), nullptr) < 0)
         return;
+    const ffmpeg::InputPtr input(opened);
+    AVFormatContext* context = input.get();
     AVDictionary* metadata = context->metadata;
     // A file's tags, or those its audio track carries.
     for (unsigned i = 0; i < context->nb_streams && !av_dict_get(metadata, "title", nullptr, 0);
@@ -392,8 +344,10 @@ void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
     tags.Artist = MetadataText(metadata, "artist");
     tags.Album = MetadataText(metadata, "album");
     tags.AlbumArtist = MetadataText(metadata, "album_artist");
+    // "7" or "7/12" (of twelve); anything else, a negative number too, is no number.
+    const std::string track = MetadataText(metadata, "track");
     tags.TrackNumber =
-        static_cast<uint32_t>(std::strtoul(MetadataText(metadata, "track").c_str(), nullptr, 10));
+        ReadNumber<uint32_t>(std::string_view(track).substr(0, track.find('/'))).value_or(0);
     std::vector<Picture> pictures;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
@@ -405,7 +359,6 @@ void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
               "", true);
     }
     TakeCover(pictures, tags);
-    avformat_close_input(&context);
 }
 
 // AIFF keeps its name and author in chunks of its own, which only libsndfile reads.
@@ -457,7 +410,7 @@ std::string PictureMime(const std::string& data) {
 std::string TagTextAsUtf8(const std::string& text) {
     const std::string trimmed = Trimmed(text);
     if (IsValidUtf8(trimmed)) return trimmed;
-    return Trimmed(Windows1252ToUtf8(trimmed));
+    return Trimmed(Cp1252ToUtf8(trimmed));
 }
 
 }  // namespace bass

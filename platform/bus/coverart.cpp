@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "utils/iniplace.h"
+#include "utils/text.h"
 
 namespace bus {
 namespace {
@@ -13,9 +15,7 @@ namespace {
 // The file extension of a picture's MIME type; empty for a type that names no picture
 // we know. The tags give the type the bytes bear out (bass::PictureMime).
 std::string PictureExtension(const std::string& mime) {
-    std::string type = mime;
-    std::transform(type.begin(), type.end(), type.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string type = AsciiLower(mime);
     const std::pair<const char*, const char*> types[] = {
         {"image/jpeg", "jpg"}, {"image/jpg", "jpg"},   {"image/png", "png"},
         {"image/gif", "gif"},  {"image/webp", "webp"}, {"image/bmp", "bmp"}};
@@ -24,18 +24,11 @@ std::string PictureExtension(const std::string& mime) {
     return {};
 }
 
-std::string Lower(const char* text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 // The rank of a file name as a cover (0 is best); -1 for a name that is none.
 int CoverRank(const char* name) {
     const std::array<const char*, 2> stems = {"cover", "folder"};
     const std::array<const char*, 6> extensions = {"jpg", "jpeg", "png", "webp", "gif", "bmp"};
-    const std::string lower = Lower(name);
+    const std::string lower = AsciiLower(name);
     for (size_t s = 0; s < stems.size(); ++s)
         for (size_t e = 0; e < extensions.size(); ++e)
             if (lower == std::string(stems[s]) + "." + extensions[e])
@@ -87,10 +80,9 @@ std::string CoverBeside(const std::string& trackPath) {
 
 std::string CoverArtPath(const std::string& trackPath, const std::string& coverData,
                          const std::string& coverMime) {
-    if (!coverData.empty()) {
-        gchar* covers = g_build_filename(g_get_user_cache_dir(), "veltra", "covers", nullptr);
-        const std::string cached = CachedCover(coverData, coverMime, covers);
-        g_free(covers);
+    const std::string cache = CacheHome();
+    if (!coverData.empty() && !cache.empty()) {
+        const std::string cached = CachedCover(coverData, coverMime, cache + "/veltra/covers");
         if (!cached.empty()) return cached;
     }
     return CoverBeside(trackPath);

@@ -8,8 +8,8 @@
 namespace bus {
 
 // The file of the track's cover: the embedded picture (its bytes and MIME type, as the
-// tags give them) in the covers folder of the user's cache ($XDG_CACHE_HOME/veltra/
-// covers), else the one beside the track; empty when there is neither.
+// tags give them) in the covers folder of the user's cache (CacheHome()/veltra/covers),
+// else the one beside the track; empty when there is neither.
 std::string CoverArtPath(const std::string& trackPath, const std::string& coverData,
                          const std::string& coverMime);
 

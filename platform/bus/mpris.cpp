@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,10 @@ bool Published = false;
 std::vector<guint> Registrations;
 std::vector<TrackListEntry> Tracks;
 TrackDescriber Describe = nullptr;
+// What the describer said of each track of the list, by id: a track's file never
+// changes (ids are never given again), and the describer reads the file's tags and
+// cover, which is too slow to do again for every call of a desktop.
+std::unordered_map<uint32_t, TrackDescription> Described;
 
 std::string TrackPath(uint32_t track) {
     if (track == 0) return NoTrackPath;
@@ -265,10 +271,13 @@ GVariant* GetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*
 
 // A written property as the request it asks for; false (with the error set) for a
 // property that cannot be written or a value that names nothing.
-// Each is a setting that nothing else waits on: a later write replaces one still waiting.
+// A volume is a level nothing else waits on: a later one replaces one still waiting.
+// Shuffle and LoopStatus decide where Next, Previous and GoTo lead, so they keep their
+// place among the calls.
 bool WrittenRequest(const std::string& name, GVariant* value, Request& request, GError** error) {
-    request = Request{MprisPlayerInterface, name, {}, 0, Combining::Level};
+    request = Request{MprisPlayerInterface, name, {}, 0, Combining::None};
     if (name == "Volume") {
+        request.Combines = Combining::Level;
         double volume = g_variant_get_double(value);
         if (std::isnan(volume)) volume = 0.0;
         request.Number = std::llround(std::clamp(volume, 0.0, 1.0) * 1e6);
@@ -317,25 +326,34 @@ bool AcceptsPosition(const char* trackId, int64_t position) {
            position <= Current.Length;
 }
 
-// The metadata of each listed track of the ids, in their order; the current one as the
-// state says, the others as the describer does. Ids not in the list are left out.
+// A track of the list other than the current one, described once.
+const TrackDescription& Description(const TrackListEntry& entry) {
+    auto found = Described.find(entry.Id);
+    if (found == Described.end())
+        found =
+            Described.emplace(entry.Id, Describe ? Describe(entry.FilePath) : TrackDescription{})
+                .first;
+    return found->second;
+}
+
+// The metadata of each listed track of the first MostTracksDescribed ids, in their
+// order; the current one as the state says, the others as the describer does. Ids not
+// in the list are left out.
 GVariant* TracksMetadata(GVariant* parameters) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("aa{sv}"));
     GVariantIter* ids = nullptr;
     g_variant_get(parameters, "(ao)", &ids);
     const gchar* path = nullptr;
-    while (g_variant_iter_next(ids, "&o", &path)) {
+    for (size_t asked = 0; asked < MostTracksDescribed && g_variant_iter_next(ids, "&o", &path);
+         ++asked) {
         const TrackListEntry* entry = FindTrack(TrackIdOf(path));
         if (!entry) continue;
-        if (entry->Id == Current.Track) {
+        if (entry->Id == Current.Track)
             g_variant_builder_add_value(&builder, Metadata(Current));
-        } else {
-            const TrackDescription description =
-                Describe ? Describe(entry->FilePath) : TrackDescription{};
-            g_variant_builder_add_value(&builder,
-                                        TrackMetadata(entry->Id, 0, description, entry->FilePath));
-        }
+        else
+            g_variant_builder_add_value(
+                &builder, TrackMetadata(entry->Id, 0, Description(*entry), entry->FilePath));
     }
     g_variant_iter_free(ids);
     return g_variant_new("(aa{sv})", &builder);
@@ -449,6 +467,16 @@ void AnnounceChanges(const PlayerState& old, const PlayerState& state) {
     EmitPropertiesChanged(&changed);
 }
 
+// The descriptions of tracks no longer in the list are let go of: their ids never
+// come back.
+void ForgetDescriptionsOfGoneTracks() {
+    std::unordered_set<uint32_t> listed;
+    listed.reserve(Tracks.size());
+    for (const TrackListEntry& entry : Tracks) listed.insert(entry.Id);
+    for (auto it = Described.begin(); it != Described.end();)
+        it = listed.count(it->first) ? std::next(it) : Described.erase(it);
+}
+
 }  // namespace
 
 bool ExportMpris() {
@@ -496,6 +524,7 @@ void PublishTrackList(const std::vector<TrackListEntry>& tracks, uint32_t curren
         std::equal(tracks.begin(), tracks.end(), Tracks.begin(),
                    [](const TrackListEntry& a, const TrackListEntry& b) { return a.Id == b.Id; });
     Tracks = tracks;
+    if (!same) ForgetDescriptionsOfGoneTracks();
     GDBusConnection* bus = Connection();
     if (same || !bus || Registrations.empty()) return;
     g_dbus_connection_emit_signal(
@@ -510,7 +539,10 @@ void PublishTrackList(const std::vector<TrackListEntry>& tracks, uint32_t curren
         nullptr);
 }
 
-void SetTrackDescriber(TrackDescriber describer) { Describe = describer; }
+void SetTrackDescriber(TrackDescriber describer) {
+    Describe = describer;
+    Described.clear();
+}
 
 void UnexportMpris() {
     GDBusConnection* bus = Connection();

@@ -15,12 +15,16 @@
 //   Interface MprisTrackListInterface: "GoTo" (Number: the track's id; only queued for
 //   a track of the list). The list cannot be edited: AddTrack and RemoveTrack do
 //   nothing, as the interface says for CanEditTracks false.
-// GetTracksMetadata is answered at once, from the list and the describer.
+// GetTracksMetadata is answered at once, from the list and the describer, for the first
+// MostTracksDescribed ids it asks for (the others are left out, as unknown ids are; a
+// desktop asks again for the rest); each track is described once while it is listed.
 // Waiting Seeks add up, a SetPosition makes the Seeks and SetPositions waiting before
-// it moot, a Volume replaces the one waiting; a call finding the queue full is answered
+// it moot, a Volume replaces the one waiting (Shuffle and LoopStatus writes keep their
+// place: the moves after them depend on them); a call finding the queue full is answered
 // with LimitsExceeded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,8 +91,13 @@ struct TrackListEntry {
 // shows it, and TrackListReplaced is sent when the ids differ from the list before.
 void PublishTrackList(const std::vector<TrackListEntry>& tracks, uint32_t current);
 
+// GetTracksMetadata answers this many of the ids it is asked for at most: each new one
+// reads a file's tags and cover while the frame loop waits.
+inline constexpr size_t MostTracksDescribed = 100;
+
 // How GetTracksMetadata describes a track of the list other than the current one (the
-// current one is described as the state says).
+// current one is described as the state says). A track is described once while it is
+// in the list; another describer starts afresh.
 using TrackDescriber = TrackDescription (*)(const std::string& filePath);
 void SetTrackDescriber(TrackDescriber describer);
 

@@ -2,13 +2,13 @@
 
 #include <gtk/gtk.h>
 
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <utility>
 
 #include "platform/dialogs/gtk_init.h"
 #include "platform/dialogs/parent.h"
+#include "utils/text.h"
 #include "utils/words.h"
 
 namespace dialogs {
@@ -404,7 +404,7 @@ int RunDialog(uintptr_t owner, const DialogTemplate& layout, DialogProc procedur
     if (Hook) return Hook(owner, std::move(procedure));
     if (!EnsureGtk()) {
         std::string name = layout.Title;  // "the settings dialog"
-        if (!name.empty()) name[0] = static_cast<char>(std::tolower(name[0]));
+        if (!name.empty()) name[0] = AsciiLower(name[0]);
         fprintf(stderr, "veltra: the %s dialog needs a display\n", name.c_str());
         return -1;
     }

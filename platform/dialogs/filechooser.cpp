@@ -9,6 +9,7 @@
 
 #include "platform/dialogs/gtk_init.h"
 #include "platform/dialogs/parent.h"
+#include "utils/text.h"
 
 namespace dialogs {
 
@@ -129,8 +130,7 @@ std::string CaseInsensitivePattern(const std::string& pattern) {
         if (c == '[') inBrackets = true;
         if (c == ']') inBrackets = false;
         // ASCII letters only: a byte of a UTF-8 name has no case of its own.
-        char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        const char lower = AsciiLower(c), upper = AsciiUpper(c);
         if (!inBrackets && lower != upper) {
             result += '[';
             result += lower;

@@ -55,6 +55,15 @@ private:
 
 FramebufferCalls Calls;
 
+// The calls are looked up once for the process, whichever thread makes the first surface:
+// EGL's addresses of them do not change with the context.
+bool LoadCallsOnce() {
+    static std::once_flag loading;
+    static bool loaded = false;
+    std::call_once(loading, [] { loaded = Calls.Load(); });
+    return loaded;
+}
+
 // One EGL display for the process, initialised with the first surface and kept while the
 // process lives: every surface gets the same handle for it, and terminating it would unload
 // the driver while its own allocations are still about (leak checkers then cannot tell
@@ -160,7 +169,7 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string& rea
         reason = "the offscreen OpenGL context could not be made current";
         return nullptr;
     }
-    if (!Calls.Load()) {
+    if (!LoadCallsOnce()) {
         reason = "the OpenGL driver has no framebuffer objects";
         return nullptr;
     }

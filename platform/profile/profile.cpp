@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <vector>
 
+#include "utils/filename.h"
 #include "utils/text.h"
 
 namespace profile {
@@ -25,15 +27,6 @@ struct Lines {
 
 // Blanks around names and values; a CR of a CR LF file is one too.
 constexpr const char* Blanks = " \t\r";
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A file too large to read is said once per run, whether it was to be read or written.
 void ReportOversized(const std::string& file) {
@@ -140,10 +133,7 @@ std::optional<std::string> LinkTarget(const std::string& file) {
         ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
         if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
         std::string target(buffer.data(), static_cast<size_t>(n));
-        size_t slash = path.find_last_of('/');
-        if (target[0] != '/' && slash != std::string::npos)
-            target = path.substr(0, slash + 1) + target;
-        path = target;
+        path = target[0] == '/' ? target : PathIn(FolderOf(path), target);
     }
     return std::nullopt;
 }
@@ -153,11 +143,7 @@ struct Place {
     std::string Name;
 };
 
-Place PlaceOf(const std::string& file) {
-    size_t slash = file.find_last_of('/');
-    if (slash == std::string::npos) return {".", file};
-    return {slash == 0 ? "/" : file.substr(0, slash), file.substr(slash + 1)};
-}
+Place PlaceOf(const std::string& file) { return {FolderOf(file), NameOf(file)}; }
 
 // The temporary file that a write of name fills before it takes the name's place.
 std::string TemporaryPattern(const Place& place) {
@@ -226,13 +212,13 @@ std::optional<std::string> Applied(const std::string& old, const KeyWrite& write
     for (size_t i = 0; i < lines.Text.size(); ++i) {
         if (std::optional<std::string> name = SectionName(lines.Text[i])) {
             if (inSection) break;
-            inSection = SameName(*name, section);
+            inSection = EqualsNoCase(*name, section);
             if (inSection) sectionEnd = static_cast<int>(i) + 1;
             continue;
         }
         if (!inSection) continue;
         std::optional<KeyLine> parsed = ParseKeyLine(lines.Text[i]);
-        if (parsed && SameName(parsed->Name, key)) {
+        if (parsed && EqualsNoCase(parsed->Name, key)) {
             lines.Text[i] = entry;
             sectionEnd = -2;
             break;
@@ -256,6 +242,25 @@ std::optional<std::string> Applied(const std::string& old, const KeyWrite& write
     return text;
 }
 
+// The target of file and the permissions a new version of it gets, when it may be
+// replaced: nothing for a chain of links too long, or a file that may not be written.
+std::optional<std::string> WritableTarget(const std::string& file, mode_t& mode, bool& exists) {
+    std::optional<std::string> target = LinkTarget(file);
+    if (!target) return std::nullopt;
+    mode = 0644;
+    struct stat info {};
+    exists = stat(target->c_str(), &info) == 0;
+    if (exists) {
+        if (MayNotBeWritten(*target, info)) return std::nullopt;
+        mode = info.st_mode & 07777;
+    }
+    return target;
+}
+
+// A temporary file this old was left by a run that ended before renaming it; a write
+// takes milliseconds.
+constexpr time_t StaleTemporarySeconds = 60;
+
 }  // namespace
 
 std::optional<std::string> ReadValue(const std::string& file, const std::string& section,
@@ -265,12 +270,12 @@ std::optional<std::string> ReadValue(const std::string& file, const std::string&
     bool inSection = false;
     for (const std::string& line : lines->Text) {
         if (std::optional<std::string> name = SectionName(line)) {
-            inSection = SameName(*name, section);
+            inSection = EqualsNoCase(*name, section);
             continue;
         }
         if (!inSection) continue;
         std::optional<KeyLine> entry = ParseKeyLine(line);
-        if (!entry || !SameName(entry->Name, key)) continue;
+        if (!entry || !EqualsNoCase(entry->Name, key)) continue;
         std::string value = entry->Value;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
@@ -309,18 +314,15 @@ int GetInt(const std::string& file, const std::string& section, const std::strin
 }
 
 bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes) {
-    std::optional<std::string> target = LinkTarget(file);
+    mode_t mode = 0644;
+    bool exists = false;
+    const std::optional<std::string> target = WritableTarget(file, mode, exists);
     if (!target) return false;
     std::string text;
-    mode_t mode = 0644;
-    struct stat info {};
-    const bool exists = stat(target->c_str(), &info) == 0;
     if (exists) {
-        if (MayNotBeWritten(*target, info)) return false;
         std::optional<std::string> old = ReadText(*target);
         if (!old) return false;  // never replace a file we could not read whole
         text = std::move(*old);
-        mode = info.st_mode & 07777;
     }
     const std::string before = text;
     bool allApplied = true;
@@ -344,15 +346,10 @@ bool WriteString(const std::string& file, const std::string& section, const std:
 std::optional<std::string> ReadFile(const std::string& file) { return ReadText(file); }
 
 bool WriteFile(const std::string& file, const std::string& text) {
-    std::optional<std::string> target = LinkTarget(file);
-    if (!target) return false;
     mode_t mode = 0644;
-    struct stat info {};
-    if (stat(target->c_str(), &info) == 0) {
-        if (MayNotBeWritten(*target, info)) return false;
-        mode = info.st_mode & 07777;
-    }
-    return WriteAtomically(*target, text, mode);
+    bool exists = false;
+    const std::optional<std::string> target = WritableTarget(file, mode, exists);
+    return target && WriteAtomically(*target, text, mode);
 }
 
 void RemoveStaleTemporaries(const std::string& file) {
@@ -362,12 +359,15 @@ void RemoveStaleTemporaries(const std::string& file) {
     DIR* folder = opendir(place.Folder.c_str());
     if (!folder) return;
     std::vector<std::string> stale;
+    const time_t now = time(nullptr);
     while (const dirent* entry = readdir(folder)) {
         if (!IsTemporaryOf(entry->d_name, place)) continue;
         const std::string path = place.Folder + "/" + entry->d_name;
         struct stat info {};
-        // Only our own regular files: never what another user or a link put there.
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+        // Only our own regular files (never what another user or a link put there), and
+        // only old ones: a younger one is another running player's write in progress.
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            now - info.st_mtime >= StaleTemporarySeconds)
             stale.push_back(path);
     }
     closedir(folder);

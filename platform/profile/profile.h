@@ -53,7 +53,8 @@ struct KeyWrite {
 bool WriteStrings(const std::string& file, const std::vector<KeyWrite>& writes);
 
 // Removes the temporary files of our own that an update of file killed before its
-// end left beside it (".name.XXXXXX"); call it once at start-up.
+// end left beside it (".name.XXXXXX"), those last changed a minute ago or more: a younger
+// one is another running player's write. Call it once at start-up.
 void RemoveStaleTemporaries(const std::string& file);
 
 // The whole of a regular file (a playlist, the saved queue) as the INI is read: nothing

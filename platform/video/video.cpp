@@ -17,9 +17,15 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+#include "platform/ffmpeg/ffmpeg.h"
+#include "utils/filename.h"
+#include "utils/text.h"
 
 namespace video {
 
@@ -27,17 +33,6 @@ namespace {
 
 // A picture stays with the encoder while this many more are drawn.
 constexpr int PictureSlots = 4;
-
-std::string ErrorText(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 struct ContainerInfo {
     Container Kind;
@@ -54,27 +49,16 @@ struct ContainerInfo {
 // little better. libvpx's scale is its own; 31 is what its makers suggest for HD. The sound
 // is music: FFmpeg's AAC encoder keeps it close to the original only from about 256 kb/s
 // on, and video sites ask for 320 or more; Opus does as well at half that.
-const ContainerInfo Containers[] = {
+const ContainerInfo ContainerTable[] = {
     {Container::Mp4, "mp4", "mp4", "libx264", "aac", "H.264 and AAC", {20, 0, 51}, 320000},
     {Container::Mkv, "mkv", "matroska", "libx264", "flac", "H.264 and FLAC", {20, 0, 51}, 0},
     {Container::Webm, "webm", "webm", "libvpx-vp9", "libopus", "VP9 and Opus", {31, 0, 63}, 160000},
 };
 
 const ContainerInfo& InfoOf(Container container) {
-    for (const ContainerInfo& info : Containers)
+    for (const ContainerInfo& info : ContainerTable)
         if (info.Kind == container) return info;
-    return Containers[0];
-}
-
-// The file's folder, with a slash at the end ("" for a bare name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return ContainerTable[0];
 }
 
 // A new hidden file beside path, made with the permissions a new file gets here (so the
@@ -82,8 +66,9 @@ std::string BaseOf(const std::string& path) {
 std::string MakeTemporaryFile(const std::string& path, std::string& reason) {
     static std::atomic<int> made{0};
     for (int tries = 0; tries < 100; ++tries) {
-        const std::string name = FolderOf(path) + "." + BaseOf(path) + "." +
-                                 std::to_string(getpid()) + "-" + std::to_string(++made) + ".part";
+        const std::string name =
+            PathIn(FolderOf(path), "." + NameOf(path) + "." + std::to_string(getpid()) + "-" +
+                                       std::to_string(++made) + ".part");
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);
@@ -112,8 +97,7 @@ bool SyncFile(const std::string& path, std::string& reason) {
 }
 
 void SyncFolder(const std::string& path) {
-    const std::string folder = FolderOf(path).empty() ? "." : FolderOf(path);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);  // best effort: the data itself is already safe
     close(fd);
@@ -139,28 +123,18 @@ bool Rename(const std::string& from, const std::string& to, bool replace, std::s
     return false;
 }
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 struct ScalerDeleter {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* s) const { swr_free(&s); }
 };
 struct FifoDeleter {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
 
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using ffmpeg::CodecContextPtr;
+using ffmpeg::ErrorText;
+using ffmpeg::FramePtr;
+using ffmpeg::PacketPtr;
+using ffmpeg::ResamplerPtr;
 
 }  // namespace
 
@@ -178,23 +152,27 @@ public:
         const ContainerInfo& info = InfoOf(container);
         format_ = format;
         const std::string url = "file:" + file;
-        avformat_alloc_output_context2(&muxer_, nullptr, info.Muxer, url.c_str());
-        if (!muxer_) return Refuse(reason, std::string("FFmpeg has no ") + info.Muxer + " muxer");
+        int error = avformat_alloc_output_context2(&muxer_, nullptr, info.Muxer, url.c_str());
+        if (!muxer_)
+            return Refuse(reason, std::string("FFmpeg has no ") + info.Muxer + " muxer: " +
+                                      ErrorText(error < 0 ? error : AVERROR_MUXER_NOT_FOUND));
         if (!OpenPicture(info, reason)) return false;
         if (format.SoundRate > 0 && !OpenSound(info, reason)) return false;
-        int error = avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE);
+        error = avio_open(&muxer_->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (error < 0) return Refuse(reason, ErrorText(error));
         AVDictionary* options = nullptr;
         // The index at the front, so that a browser plays the film while it loads.
-        if (container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-        error = avformat_write_header(muxer_, &options);
+        const bool set =
+            container != Container::Mp4 || SetOptions(options, {{"movflags", "+faststart"}});
+        error = set ? avformat_write_header(muxer_, &options) : AVERROR(ENOMEM);
         av_dict_free(&options);
         if (error < 0) return Refuse(reason, ErrorText(error));
         return true;
     }
 
     bool Picture(const uint8_t* rgba) {
-        if (av_frame_make_writable(picture_.get()) < 0) return Fail("out of memory");
+        if (const int error = av_frame_make_writable(picture_.get()); error < 0)
+            return Fail(ErrorText(error));
         // OpenGL gives the bottom row first: start at the last row and step backwards.
         const int stride = format_.Width * 4;
         source_->data[0] =
@@ -211,15 +189,17 @@ public:
         while (count > 0) {
             const int run = static_cast<int>(std::min<size_t>(count, 8192));
             uint8_t* converted[AV_NUM_DATA_POINTERS] = {};
-            if (av_samples_alloc(converted, nullptr, 2, run, soundCodec_->sample_fmt, 0) < 0)
-                return Fail("out of memory");
+            const int error =
+                av_samples_alloc(converted, nullptr, 2, run, soundCodec_->sample_fmt, 0);
+            if (error < 0) return Fail(ErrorText(error));
             const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(frames)};
             const int made = swr_convert(resampler_.get(), converted, run, in, run);
-            const bool kept =
-                made >= 0 &&
-                av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(converted), made) == made;
+            const int kept = made < 0 ? made
+                                      : av_audio_fifo_write(
+                                            fifo_.get(), reinterpret_cast<void**>(converted), made);
             av_freep(&converted[0]);
-            if (!kept) return Fail("the sound could not be converted");
+            if (kept < 0) return Fail("the sound could not be converted: " + ErrorText(kept));
+            if (kept != made) return Fail("the sound could not be converted");
             frames += static_cast<size_t>(run) * 2;
             count -= static_cast<size_t>(run);
             if (!EncodeWholeSoundFrames()) return false;
@@ -260,11 +240,24 @@ private:
         if (Error.empty()) Error = why;
         return false;
     }
+    // False, with FFmpeg's words for it, when an allocation gave nothing.
+    static bool Allocated(const void* made, std::string& reason) {
+        if (!made) reason = ErrorText(AVERROR(ENOMEM));
+        return made != nullptr;
+    }
+    // The encoder's options; false when one of them could not be stored.
+    static bool SetOptions(AVDictionary*& options,
+                           std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [key, value] : values)
+            if (av_dict_set(&options, key, value, 0) < 0) return false;
+        return true;
+    }
 
     bool OpenPicture(const ContainerInfo& info, std::string& reason) {
         const AVCodec* codec = avcodec_find_encoder_by_name(info.PictureCodec);
         if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.PictureCodec);
         pictureCodec_.reset(avcodec_alloc_context3(codec));
+        if (!Allocated(pictureCodec_.get(), reason)) return false;
         AVCodecContext* c = pictureCodec_.get();
         c->width = format_.Width;
         c->height = format_.Height;
@@ -278,28 +271,31 @@ private:
         c->thread_count = 0;  // as many as there are cores
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* options = nullptr;
-        av_dict_set_int(&options, "crf", format_.Crf, 0);
+        bool set = av_dict_set_int(&options, "crf", format_.Crf, 0) >= 0;
         if (std::strcmp(info.PictureCodec, "libvpx-vp9") == 0) {
             // Constant quality: no bit rate aimed at.
             c->bit_rate = 0;
-            av_dict_set(&options, "deadline", "good", 0);
-            av_dict_set(&options, "cpu-used", "4", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-            av_dict_set(&options, "tile-columns", "2", 0);
+            set = set && SetOptions(options, {{"deadline", "good"},
+                                              {"cpu-used", "4"},
+                                              {"row-mt", "1"},
+                                              {"tile-columns", "2"}});
         } else {
             // The preset live streaming uses: without trellis quantisation, which costs
             // a third of the time on a picture of points, at the same rate factor.
-            av_dict_set(&options, "preset", "veryfast", 0);
+            set = set && SetOptions(options, {{"preset", "veryfast"}});
         }
-        const int error = avcodec_open2(c, codec, &options);
+        int error = set ? avcodec_open2(c, codec, &options) : AVERROR(ENOMEM);
         av_dict_free(&options);
         if (error < 0)
             return Refuse(reason, info.PictureCodec + std::string(": ") + ErrorText(error));
         pictureStream_ = avformat_new_stream(muxer_, nullptr);
+        if (!Allocated(pictureStream_, reason)) return false;
         pictureStream_->time_base = c->time_base;
-        avcodec_parameters_from_context(pictureStream_->codecpar, c);
+        error = avcodec_parameters_from_context(pictureStream_->codecpar, c);
+        if (error < 0) return Refuse(reason, ErrorText(error));
 
         picture_.reset(av_frame_alloc());
+        if (!Allocated(picture_.get(), reason)) return false;
         picture_->format = c->pix_fmt;
         picture_->width = c->width;
         picture_->height = c->height;
@@ -307,9 +303,12 @@ private:
         picture_->colorspace = c->colorspace;
         picture_->color_primaries = c->color_primaries;
         picture_->color_trc = c->color_trc;
-        if (av_frame_get_buffer(picture_.get(), 0) < 0) return Refuse(reason, "out of memory");
+        error = av_frame_get_buffer(picture_.get(), 0);
+        if (error < 0) return Refuse(reason, ErrorText(error));
         // Same size, full-range RGB in, BT.709 limited-range YUV out.
-        SwsContext* scaler = sws_alloc_context();
+        scaler_.reset(sws_alloc_context());
+        SwsContext* scaler = scaler_.get();
+        if (!Allocated(scaler, reason)) return false;
         av_opt_set_int(scaler, "srcw", c->width, 0);
         av_opt_set_int(scaler, "srch", c->height, 0);
         av_opt_set_int(scaler, "src_format", AV_PIX_FMT_RGBA, 0);
@@ -320,24 +319,26 @@ private:
         // drawing it does, and more spend their time being woken.
         av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
         av_opt_set_int(scaler, "threads", 4, 0);
-        scaler_.reset(scaler);
-        if (sws_init_context(scaler, nullptr, nullptr) < 0)
-            return Refuse(reason, "libswscale cannot convert the pictures");
+        error = sws_init_context(scaler, nullptr, nullptr);
+        if (error < 0)
+            return Refuse(reason, "libswscale cannot convert the pictures: " + ErrorText(error));
         sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                  sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         source_.reset(av_frame_alloc());
+        if (!Allocated(source_.get(), reason)) return false;
         source_->format = AV_PIX_FMT_RGBA;
         source_->width = c->width;
         source_->height = c->height;
         source_->color_range = AVCOL_RANGE_JPEG;
         picturePacket_.reset(av_packet_alloc());
-        return true;
+        return Allocated(picturePacket_.get(), reason);
     }
 
     bool OpenSound(const ContainerInfo& info, std::string& reason) {
         const AVCodec* codec = avcodec_find_encoder_by_name(info.SoundCodec);
         if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.SoundCodec);
         soundCodec_.reset(avcodec_alloc_context3(codec));
+        if (!Allocated(soundCodec_.get(), reason)) return false;
         AVCodecContext* c = soundCodec_.get();
         c->sample_rate = format_.SoundRate;
         av_channel_layout_default(&c->ch_layout, 2);
@@ -346,28 +347,30 @@ private:
         if (info.SoundBitRate > 0) c->bit_rate = info.SoundBitRate;
         if (c->sample_fmt == AV_SAMPLE_FMT_S16) c->bits_per_raw_sample = 16;
         if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int error = avcodec_open2(c, codec, nullptr);
+        int error = avcodec_open2(c, codec, nullptr);
         if (error < 0)
             return Refuse(reason, info.SoundCodec + std::string(": ") + ErrorText(error));
         soundStream_ = avformat_new_stream(muxer_, nullptr);
+        if (!Allocated(soundStream_, reason)) return false;
         soundStream_->time_base = c->time_base;
-        avcodec_parameters_from_context(soundStream_->codecpar, c);
+        error = avcodec_parameters_from_context(soundStream_->codecpar, c);
+        if (error < 0) return Refuse(reason, ErrorText(error));
 
         // Only the sample format changes: the rate was chosen for the codec already.
         SwrContext* resampler = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&resampler, &c->ch_layout, c->sample_fmt, c->sample_rate, &stereo,
-                                AV_SAMPLE_FMT_FLT, c->sample_rate, 0, nullptr) < 0 ||
-            swr_init(resampler) < 0) {
-            swr_free(&resampler);
-            return Refuse(reason, "libswresample cannot convert the sound");
-        }
-        resampler_.reset(resampler);
+        error = swr_alloc_set_opts2(&resampler, &c->ch_layout, c->sample_fmt, c->sample_rate,
+                                    &stereo, AV_SAMPLE_FMT_FLT, c->sample_rate, 0, nullptr);
+        resampler_.reset(resampler);  // freed with the encoder, whatever comes next
+        if (error >= 0) error = swr_init(resampler);
+        if (error < 0)
+            return Refuse(reason, "libswresample cannot convert the sound: " + ErrorText(error));
         soundFrameSize_ = c->frame_size > 0 ? c->frame_size : 4096;
         fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, soundFrameSize_ * 4));
         sound_.reset(av_frame_alloc());
         soundPacket_.reset(av_packet_alloc());
-        return true;
+        return Allocated(fifo_.get(), reason) && Allocated(sound_.get(), reason) &&
+               Allocated(soundPacket_.get(), reason);
     }
 
     // Floats where the codec takes them (AAC, Opus), else its first format (16-bit FLAC,
@@ -392,8 +395,9 @@ private:
         f->nb_samples = frames;
         f->format = soundCodec_->sample_fmt;
         f->sample_rate = soundCodec_->sample_rate;
-        av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
-        if (av_frame_get_buffer(f, 0) < 0) return Fail("out of memory");
+        int error = av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
+        if (error >= 0) error = av_frame_get_buffer(f, 0);
+        if (error < 0) return Fail(ErrorText(error));
         if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(f->data), frames) != frames)
             return Fail("the sound could not be read back");
         f->pts = soundSent_;
@@ -435,7 +439,7 @@ private:
     std::mutex muxLock_;
     std::mutex errorLock_;
     std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
-    std::unique_ptr<SwrContext, ResamplerDeleter> resampler_;
+    ResamplerPtr resampler_;
     std::unique_ptr<AVAudioFifo, FifoDeleter> fifo_;
     int soundFrameSize_ = 0;
     int64_t picturesSent_ = 0;
@@ -443,10 +447,8 @@ private:
 };
 
 bool ContainerOf(const std::string& path, Container& container) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-    const std::string extension = Lower(path.substr(dot + 1));
-    for (const ContainerInfo& info : Containers) {
+    const std::string extension = AsciiLower(::ExtensionOf(path));
+    for (const ContainerInfo& info : ContainerTable) {
         if (extension == info.Extension) {
             container = info.Kind;
             return true;
@@ -456,6 +458,24 @@ bool ContainerOf(const std::string& path, Container& container) {
 }
 
 const char* CodecNames(Container container) { return InfoOf(container).Names; }
+
+std::vector<Container> Containers() {
+    std::vector<Container> all;
+    for (const ContainerInfo& info : ContainerTable) all.push_back(info.Kind);
+    return all;
+}
+
+const char* ExtensionOf(Container container) { return InfoOf(container).Extension; }
+
+std::string ExtensionList() {
+    std::string list;
+    const size_t count = std::size(ContainerTable);
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 == count ? " or " : ", ";
+        list += std::string(".") + ContainerTable[i].Extension;
+    }
+    return list;
+}
 
 CrfRange CrfRangeOf(Container container) { return InfoOf(container).Crf; }
 
@@ -470,8 +490,9 @@ int SoundRateFor(Container container, int rate) {
 
 std::unique_ptr<Film> Film::Create(const std::string& path, Container container,
                                    const FilmFormat& format, std::string& reason) {
-    // The encoders' notes on what they chose are not for the user; their errors are.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoders' notes on what they chose are not for the user, and their errors reach
+    // the user as the reason.
+    ffmpeg::QuietLog();
     if (format.Width <= 0 || format.Height <= 0 || format.Width % 2 || format.Height % 2 ||
         format.Fps <= 0) {
         reason = "the picture must have an even width and height and a frame rate";

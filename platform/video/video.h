@@ -20,7 +20,15 @@ namespace video {
 
 enum class Container { Mp4, Mkv, Webm };
 
-// The container a file name asks for by its extension: .mp4, .mkv or .webm, in any case.
+// Every container a film is written in, in the order the help and the messages name them;
+// one table gives each its extension, muxer, codecs and rate factors.
+std::vector<Container> Containers();
+// The container's file extension, without its dot: "mp4".
+const char* ExtensionOf(Container container);
+// The extensions for a message: ".mp4, .mkv or .webm".
+std::string ExtensionList();
+
+// The container a file name asks for by its extension (in any case): one of Containers().
 bool ContainerOf(const std::string& path, Container& container);
 
 // What the container holds, for messages: "H.264 and AAC".

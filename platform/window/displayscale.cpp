@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include "utils/number.h"
 
 namespace window {
 namespace {
@@ -21,10 +24,7 @@ int WithinRange(int scale) { return std::clamp(scale, MinimumDisplayScale, Maxim
 
 // A whole number of at least 1, as GDK reads GDK_SCALE; 0 for anything else.
 int PositiveWholeNumber(const std::string& text) {
-    if (text.empty() || text.size() > 3) return 0;
-    for (char c : text)
-        if (c < '0' || c > '9') return 0;
-    return std::atoi(text.c_str());
+    return ReadNumber<int>(text, 1, std::numeric_limits<int>::max()).value_or(0);
 }
 
 // The nearest multiple of 96 dpi, halves rounded down: 168 dpi gives 2, 144 gives 1.

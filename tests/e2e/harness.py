@@ -125,6 +125,18 @@ class _Process:
         return self.reap()
 
 
+def _xlib():
+    """libX11 through ctypes, with the types of the calls every user makes."""
+    import ctypes
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
 def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT):
     """Runs one X or sound-server tool and returns its standard output."""
     try:
@@ -1099,13 +1111,7 @@ class Session:
 
     def _x_call(self, use):
         """Opens the test display with Xlib for one call: use(xlib, display, root)."""
-        import ctypes
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib = _xlib()
         display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
         if not display:
             raise AssertionError("the test display could not be opened")
@@ -1195,12 +1201,7 @@ class RegionWatch:
 
         self.ctypes = ctypes
         self.geometry = geometry
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib = _xlib()
         xlib.XGetImage.restype = ctypes.POINTER(XImage)
         xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
@@ -1399,6 +1400,17 @@ def frames_wav(frames):
         w.setframerate(RATE)
         w.writeframes(frames.tobytes())
     return out.getvalue()
+
+
+def playerctl(session, *args, check=True):
+    """What playerctl prints for the player on the session's bus; with check, an AssertionError
+    when it fails."""
+    done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=20 * TIMEOUT_SCALE)
+    if check and done.returncode != 0:
+        raise AssertionError(f"playerctl {' '.join(args)} failed: {done.stderr.strip()}")
+    return done.stdout.strip()
 
 
 def read_line(process, timeout=30):

@@ -72,12 +72,7 @@ class Desktop(unittest.TestCase):
         return run, window
 
     def playerctl(self, session, *args, check=True):
-        done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=20 * harness.TIMEOUT_SCALE)
-        if check and done.returncode != 0:
-            raise AssertionError(f"playerctl {' '.join(args)} failed: {done.stderr.strip()}")
-        return done.stdout.strip()
+        return harness.playerctl(session, *args, check=check)
 
     def wait_for_status(self, session, status, timeout=20):
         return harness.wait_until(

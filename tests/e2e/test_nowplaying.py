@@ -137,12 +137,7 @@ class Screen(unittest.TestCase):
 
 class Desktop(unittest.TestCase):
     def playerctl(self, session, *args, check=True):
-        done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=20 * harness.TIMEOUT_SCALE)
-        if check and done.returncode != 0:
-            raise AssertionError(f"playerctl {' '.join(args)} failed: {done.stderr.strip()}")
-        return done.stdout.strip()
+        return harness.playerctl(session, *args, check=check)
 
     def gdbus(self, session, method, *args):
         done = subprocess.run(

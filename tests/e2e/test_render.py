@@ -164,6 +164,8 @@ class Films(unittest.TestCase):
 
     def test_flac_sound_is_the_players_own_sample_for_sample(self):
         reference = sixteen_bit(players_sound(harness.DEMO, 44100, SECONDS))
+        # Two silences would agree as well: the player's own sound must be heard.
+        self.assertGreater(max(abs(x) for x in reference), 3277, "the reference is silent")
         sound = decoded_sound(self.films["mkv"][0], "s16le")
         self.assertEqual(len(sound), 2 * 44100 * SECONDS)
         self.assertEqual(len(reference), len(sound))

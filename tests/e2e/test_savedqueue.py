@@ -1,7 +1,8 @@
 """The play queue outlives the run: closed during its second track, the player started again
 without names comes back to that track of the same queue, whether the queue came from names,
 an .m3u8 or a .pls playlist; a saved track that is gone is skipped with a line on standard error;
-names replace the saved queue. Which track plays is told by its tone."""
+names replace the saved queue; a start that fails before its window leaves the saved queue as
+it was. Which track plays is told by its tone."""
 
 import os
 import sys
@@ -81,6 +82,23 @@ class SavedQueue(unittest.TestCase):
         wait_for_tone(session, 1100)
         session.key(window, "Next")  # a queue of that one track: nothing after it
         self.assertEqual(heard_tone(session.record(1.0)), 1100)
+        run.close(window)
+
+    def test_AStartThatFailsBeforeTheWindowLeavesTheSavedQueueAsItWas(self):
+        session = self.session()
+        music = os.path.join(session.folder, "music")
+        saved = "#EXTM3U\n#VELTRA-CURRENT:1\n" + "".join(
+            os.path.join(music, name) + "\n" for name in TONES)
+        queue = session.write_file(QUEUE_FILE, saved)
+        for what, names in (("without names", ()), ("with names", ("other.wav",))):
+            with self.subTest(what):
+                run = session.start(args=names, env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+                result = run.wait_exit(timeout=30)
+                self.assertEqual(result.status, 1, result.stderr)
+                with open(queue) as f:
+                    self.assertEqual(f.read(), saved)
+        # The next start that can open its window comes back to it.
+        run, window = self.assertComesBackOnTheSecond(session)
         run.close(window)
 
     def test_AnM3u8AndAPlsGivenAsNamesComeBackTheSameWay(self):

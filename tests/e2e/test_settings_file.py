@@ -1,5 +1,5 @@
 """The settings file on disk: written whole or not at all, however the exit write is cut short,
-with nothing left beside it after the next start; a read-only file kept as it is, a link written
+with nothing left beside it after a later start; a read-only file kept as it is, a link written
 through to its target, a file too large to read said once and left alone."""
 
 import os
@@ -24,6 +24,8 @@ OVERSIZED = 16 * 1024 * 1024 + 10
 RENAMES = "rename,renameat,renameat2"
 # More renames than any exit write makes: the loop below ends long before.
 MOST_RENAMES = 20
+# How old a temporary file beside the INI must be for a start to take it for a killed write's.
+STALE_SECONDS = 61
 
 
 def temporary_files(session):
@@ -72,7 +74,12 @@ class SettingsFile(unittest.TestCase):
                 killed += 1
                 self.assertEqual(result.status, -9, result.stderr)
                 self.assertIn(result.ini, (old, new), "a mixed settings file was left")
-                # The next start clears what the killed write left behind.
+                # A start clears what a killed write left behind once it is a minute old (a
+                # younger one may be another player's write in progress).
+                left = temporary_files(session)
+                for name in left:
+                    path = os.path.join(session.folder, name)
+                    os.utime(path, (os.path.getmtime(path) - STALE_SECONDS,) * 2)
                 run = session.start()
                 run.wait_for_frames(run.main_window())
                 self.assertEqual(temporary_files(session), [])

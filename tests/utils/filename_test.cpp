@@ -77,3 +77,37 @@ TEST(ArgumentPath, OnlyUrisOfAnotherSchemeOrHostAreRemote) {
     };
     for (const auto& [name, remote] : cases) EXPECT_EQ(IsRemoteUri(name), remote) << name;
 }
+
+TEST(PathParts, FolderNameStemAndExtension) {
+    const struct {
+        const char* Path;
+        const char* Folder;
+        const char* Name;
+        const char* Stem;
+        const char* Extension;
+    } cases[] = {
+        {"/x/y/a.mp3", "/x/y", "a.mp3", "a", "mp3"},
+        {"a.MP3", ".", "a.MP3", "a", "MP3"},
+        {"/a.b.ogg", "/", "a.b.ogg", "a.b", "ogg"},
+        {"/x.d/readme", "/x.d", "readme", "readme", ""},  // a dot in the folder only
+        {"/x/.hidden", "/x", ".hidden", ".hidden", ""},   // its only dot starts the name
+        {"/x/.hidden.m3u", "/x", ".hidden.m3u", ".hidden", "m3u"},
+        {"a.", ".", "a.", "a", ""},
+        {"/x/", "/x", "", "", ""},
+        {"", ".", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderOf(c.Path), c.Folder) << c.Path;
+        EXPECT_EQ(NameOf(c.Path), c.Name) << c.Path;
+        EXPECT_EQ(StemOf(c.Path), c.Stem) << c.Path;
+        EXPECT_EQ(ExtensionOf(c.Path), c.Extension) << c.Path;
+    }
+}
+
+TEST(PathParts, ANameInAFolderHasOneSlashBetween) {
+    EXPECT_EQ(PathIn("/x", "a"), "/x/a");
+    EXPECT_EQ(PathIn("/x/", "a"), "/x/a");
+    EXPECT_EQ(PathIn("/", "a"), "/a");
+    EXPECT_EQ(PathIn(".", "a"), "./a");
+    EXPECT_EQ(PathIn(FolderOf("/x/y/a.mp3"), NameOf("/x/y/a.mp3")), "/x/y/a.mp3");
+}

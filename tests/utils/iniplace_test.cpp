@@ -126,17 +126,27 @@ TEST(IniPlace, TheQueueOfAPortableCopyIsNamedAfterItsIni) {
     EXPECT_EQ(InstalledDemoTune("/bin/veltra"), "/share/veltra/veltra-demo.xm");
 }
 
-TEST(IniPlace, StateHomeFollowsXdgStateHomeElseHome) {
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"/st", "/home/u", "/st"},
-        {nullptr, "/home/u", "/home/u/.local/state"},
-        {"", "/home/u", "/home/u/.local/state"},
-        {"rel", "/home/u", "/home/u/.local/state"},
+TEST(IniPlace, StateAndCacheHomesFollowTheirVariablesElseHome) {
+    struct Home {
+        const char* Variable;
+        std::string (*Folder)();
+        std::string UnderHome;
     };
-    for (const auto& [xdgValue, homeValue, want] : cases) {
-        ScopedEnv xdg("XDG_STATE_HOME", xdgValue);
-        ScopedEnv home("HOME", homeValue);
-        EXPECT_EQ(StateHome(), want) << (xdgValue ? xdgValue : "(unset)");
+    const Home homes[] = {{"XDG_STATE_HOME", StateHome, "/.local/state"},
+                          {"XDG_CACHE_HOME", CacheHome, "/.cache"}};
+    for (const Home& h : homes) {
+        const std::tuple<const char*, const char*, std::string> cases[] = {
+            {"/st", "/home/u", "/st"},
+            {nullptr, "/home/u", "/home/u" + h.UnderHome},
+            {"", "/home/u", "/home/u" + h.UnderHome},
+            {"rel", "/home/u", "/home/u" + h.UnderHome},
+            {nullptr, "/", h.UnderHome},
+        };
+        for (const auto& [xdgValue, homeValue, want] : cases) {
+            ScopedEnv xdg(h.Variable, xdgValue);
+            ScopedEnv home("HOME", homeValue);
+            EXPECT_EQ(h.Folder(), want) << h.Variable << "=" << (xdgValue ? xdgValue : "(unset)");
+        }
     }
 }
 

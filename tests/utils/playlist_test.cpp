@@ -60,6 +60,14 @@ TEST(Playlist, M3uEntriesAreItsLinesThatAreNoComments) {
           {"http://radio.example/stream", true},
           {"file://host/x.mp3", true},
           {"file:///m/a%00b.mp3", true}}},
+        {"percent-encoded bytes decoded: line breaks, blanks, the percent sign, UTF-8",
+         "file:///m/a%0Ab%0D.wav\nfile:///m/%20x%09%20\nfile:///m/100%25%2523.wav\n"
+         "file:///m/%C3%A9t%c3%a9.wav\nfile:///m/%zz%4.wav\n",
+         {{"/m/a\nb\r.wav"},
+          {"/m/ x\t "},
+          {"/m/100%%23.wav"},
+          {"/m/\xC3\xA9t\xC3\xA9.wav"},
+          {"/m/%zz%4.wav"}}},
         {"UTF-8 names kept as they are",
          "\xC3\xA9t\xC3\xA9.mp3\n",
          {{"/lists/\xC3\xA9t\xC3\xA9.mp3"}}},
@@ -111,11 +119,33 @@ TEST(Playlist, TheSavedQueueReadsBackWithTheTrackThatWasPlaying) {
     ASSERT_EQ(read.Entries.size(), 3u);
     for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(read.Entries[i].Path, paths[i]);
     EXPECT_EQ(read.Current, 1u);
-    // A path that cannot stand on one line is left out; the current one is still found.
-    const Playlist cut = ReadPlaylist(QueueAsM3u8({"/m/a\nb.wav", "/m/c.wav", "/m/d.wav"}, 2),
-                                      PlaylistFormat::M3u, "/");
+}
+
+// Blanks at a path's ends would be trimmed and a line break would split it: such a path
+// is written as its file:// URI and reads back the same, the track that was playing with it.
+TEST(Playlist, APathNoLineHoldsAsItIsReadsBackFromItsUri) {
+    const std::vector<std::string> paths = {
+        "/m/trailing.wav ",        "/m/tab.wav\t", "/m/ both ", "/m/a\nb.wav", "/m/a\rb.wav",
+        "/m/100% #1 \xC3\xA9.wav", "/m/plain.wav"};
+    for (size_t current = 0; current < paths.size(); ++current) {
+        const std::string text = QueueAsM3u8(paths, current);
+        const Playlist read = ReadPlaylist(text, PlaylistFormat::M3u, "/");
+        ASSERT_EQ(read.Entries.size(), paths.size()) << text;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(read.Entries[i].Path, paths[i]) << text;
+            EXPECT_FALSE(read.Entries[i].Remote) << paths[i];
+        }
+        EXPECT_EQ(read.Current, current) << text;
+    }
+    const std::string text = QueueAsM3u8(paths, 0);
+    EXPECT_NE(text.find("\nfile:///m/trailing.wav%20\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nfile:///m/a%0Ab.wav\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n/m/100% #1 \xC3\xA9.wav\n"), std::string::npos) << "kept as it is";
+    // An empty path is left out: the mark names the track after it.
+    const Playlist cut =
+        ReadPlaylist(QueueAsM3u8({"/m/a.wav", "", "/m/c.wav"}, 1), PlaylistFormat::M3u, "/");
     ASSERT_EQ(cut.Entries.size(), 2u);
-    EXPECT_EQ(cut.Entries[cut.Current].Path, "/m/d.wav");
+    EXPECT_EQ(cut.Entries[cut.Current].Path, "/m/c.wav");
 }
 
 TEST(Playlist, APlaylistWithoutAValidMarkNamesNoCurrentTrack) {

@@ -4,9 +4,11 @@
 #include "platform/bass/decoders.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -239,5 +241,50 @@ TEST_P(CutOgg, TakesItsLengthFromTheLastWholePageAndSeeks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VorbisAndOpus, CutOgg, ::testing::Values("ogg", "opus"));
+
+// Sets the granule position of the last page that `bytes` hold whole, with its checksum.
+void SetLastWholeGranule(std::vector<uint8_t>& bytes, int64_t granule) {
+    size_t last = SIZE_MAX;
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > bytes.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+        const size_t end = at + 27 + segments + body;
+        if (end > bytes.size()) break;
+        last = at;
+        at = end;
+    }
+    ASSERT_NE(last, SIZE_MAX);
+    for (int i = 0; i < 8; ++i) {
+        bytes[last + 6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+    }
+    ogg_page page{};
+    page.header = bytes.data() + last;
+    page.header_len = 27 + bytes[last + 26];
+    page.body = page.header + page.header_len;
+    for (long i = 0; i < bytes[last + 26]; ++i) page.body_len += page.header[27 + i];
+    ogg_page_checksum_set(&page);
+}
+
+// A cut stream whose last whole page claims more sound than any file of its size can hold
+// (or more than a frame count can carry at its rate) has no length to go by.
+TEST_P(CutOgg, RefusesALastPageClaimingMoreThanTheFileHolds) {
+    TempDir dir;
+    const std::string whole = dir.File(std::string("whole.") + GetParam());
+    ASSERT_TRUE(fixtures::WriteTone(whole, 3.0, 440.0, 0.5));
+    const size_t size = std::filesystem::file_size(whole) - 1;
+    for (const int64_t granule : {int64_t{1} << 40, INT64_MAX / 48000 + 1, INT64_MAX - 1}) {
+        std::ifstream in(whole, std::ios::binary);
+        std::vector<uint8_t> bytes(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        SetLastWholeGranule(bytes, granule);
+        const std::string cut =
+            dir.Write(std::string("cut.") + GetParam(), std::string(bytes.begin(), bytes.end()));
+        std::string reason;
+        std::unique_ptr<bass::Decoder> decoder = Open(cut, reason);
+        EXPECT_FALSE(decoder) << "granule " << granule << ": " << decoder->Length() << " frames";
+    }
+}
 
 }  // namespace

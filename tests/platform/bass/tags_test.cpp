@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -308,6 +309,18 @@ TEST_F(Tags, EveryStreamFormatGivesItsTagsAndItsCover) {
         EXPECT_EQ(tags.CoverData, c.HasCover ? SmallPng() : "") << c.Name;
         EXPECT_EQ(tags.CoverMime, c.HasCover ? "image/png" : "") << c.Name;
     }
+}
+
+// libavformat reads "cache:x.mka" as its cache protocol around x.mka; a file's name is a
+// file's name, also when it is relative.
+TEST_F(Tags, AMatroskaFileWhoseNameLooksLikeAProtocolIsReadAsTheFile) {
+    ASSERT_TRUE(fixtures::WriteEncodedTone(Dir.File("cache:tagged.mka"), 0.5, 440.0,
+                                           Tagging("flac", "", true)));
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(Dir.Path);
+    const bass::TrackTags tags = bass::ReadTrackTags("cache:tagged.mka");
+    std::filesystem::current_path(was);
+    EXPECT_EQ(tags.Title, SongTitle);
 }
 
 TEST_F(Tags, AnOpusFileGivesThePictureItsEncoderWasGiven) {

@@ -108,7 +108,6 @@ TEST(CoverArt, APictureBesideTheTrackIsFoundByItsNameInAnyCase) {
 
 TEST(CoverArt, TheEmbeddedCoverGoesIntoTheUsersCacheAndWinsOverTheOneBeside) {
     TempDir home;
-    // The cache folder is read once, at the first call.
     setenv("XDG_CACHE_HOME", home.File("cache").c_str(), 1);
     TempDir album;
     album.Write("cover.jpg", Jpeg);
@@ -119,4 +118,18 @@ TEST(CoverArt, TheEmbeddedCoverGoesIntoTheUsersCacheAndWinsOverTheOneBeside) {
     EXPECT_EQ(bus::CoverArtPath(track, "", ""), album.File("cover.jpg"));
     EXPECT_EQ(bus::CoverArtPath(track, "not a picture", ""), album.File("cover.jpg"))
         << "bytes the tags gave no picture type";
+    // The cache is the settings' rule's: a relative $XDG_CACHE_HOME is ignored for
+    // $HOME/.cache, as it is for the config and state folders.
+    setenv("XDG_CACHE_HOME", "relative/cache", 1);
+    const std::string ownHome = home.File("home");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", ownHome.c_str(), 1);
+    const std::string underHome = bus::CoverArtPath(track, Png, "image/png");
+    EXPECT_EQ(underHome.substr(0, (ownHome + "/.cache/veltra/covers/").size()),
+              ownHome + "/.cache/veltra/covers/");
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }

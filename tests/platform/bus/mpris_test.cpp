@@ -340,6 +340,14 @@ bus::TrackDescription DescribeByName(const std::string& path) {
     return description;
 }
 
+// The files the describer was asked about, in turn.
+std::vector<std::string> DescribedFiles;
+
+bus::TrackDescription CountedDescription(const std::string& path) {
+    DescribedFiles.push_back(path);
+    return DescribeByName(path);
+}
+
 }  // namespace
 
 TEST_F(Desktop, TheAlbumItsArtistTheTrackNumberAndTheCoverAreInTheMetadata) {
@@ -388,6 +396,22 @@ TEST_F(Desktop, ShuffleAndLoopStatusAreShownWrittenAndAnnounced) {
         EXPECT_EQ(requests[0].Method, write.Name);
         EXPECT_EQ(requests[0].Number, write.Queued) << write.Name;
     }
+    // Where Next leads depends on the writes before it: each keeps its place.
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("Playlist")));
+    Call(Player, "Next", nullptr);
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("None")));
+    Call(Properties, "Set", g_variant_new("(ssv)", Player, "Shuffle", g_variant_new_boolean(true)));
+    Call(Player, "Previous", nullptr);
+    Call(Properties, "Set",
+         g_variant_new("(ssv)", Player, "Shuffle", g_variant_new_boolean(false)));
+    std::vector<std::string> calls;
+    for (const bus::Request& request : DrainRequests())
+        calls.push_back(request.Method + "=" + std::to_string(request.Number));
+    EXPECT_EQ(calls, (std::vector<std::string>{"LoopStatus=2", "Next=0", "LoopStatus=0",
+                                               "Shuffle=1", "Previous=0", "Shuffle=0"}));
+
     Call(Properties, "Set",
          g_variant_new("(ssv)", Player, "LoopStatus", g_variant_new_string("Forever")));
     EXPECT_NE(LastError.find("None, Track or Playlist"), std::string::npos) << LastError;
@@ -454,6 +478,40 @@ TEST_F(Desktop, TheTrackListListsDescribesAndJumps) {
     EXPECT_EQ(GetText(TrackList, "Tracks"),
               "['" + Id(20) + "', '" + Id(21) + "', '" + Id(22) + "']")
         << "the list cannot be edited";
+    bus::PublishTrackList({}, 0);
+    bus::SetTrackDescriber(nullptr);
+}
+
+// The describer reads a file's tags and cover while the frame loop waits: each track is
+// described once, and a call answers at most MostTracksDescribed of the ids it asks for.
+TEST_F(Desktop, EachTrackIsDescribedOnceAndACallAnswersABoundedNumberOfIds) {
+    bus::SetTrackDescriber(CountedDescription);
+    DescribedFiles.clear();
+    std::vector<bus::TrackListEntry> tracks;
+    std::vector<std::string> ids;
+    for (uint32_t id = 100; id < 100 + 2 * bus::MostTracksDescribed; ++id) {
+        tracks.push_back({id, "/music/" + std::to_string(id) + ".ogg"});
+        ids.push_back(Id(id));
+    }
+    bus::PublishTrackList(tracks, 0);
+    Settle();
+
+    Call(TrackList, "GetTracksMetadata", g_variant_new("(@ao)", TrackIds({Id(101), Id(100)})));
+    Call(TrackList, "GetTracksMetadata", g_variant_new("(@ao)", TrackIds({Id(100), Id(101)})));
+    ASSERT_NE(Reply, nullptr) << LastError;
+    EXPECT_NE(Print(Reply).find("told of 101.ogg"), std::string::npos) << Print(Reply);
+    EXPECT_EQ(DescribedFiles, (std::vector<std::string>{"/music/101.ogg", "/music/100.ogg"}));
+
+    Call(TrackList, "GetTracksMetadata", g_variant_new("(@ao)", TrackIds(ids)));
+    ASSERT_NE(Reply, nullptr) << LastError;
+    GVariant* answered = g_variant_get_child_value(Reply, 0);
+    EXPECT_EQ(g_variant_n_children(answered), bus::MostTracksDescribed);
+    const std::string text = Print(answered);
+    g_variant_unref(answered);
+    EXPECT_NE(text.find("'" + Id(100 + bus::MostTracksDescribed - 1) + "'"), std::string::npos);
+    EXPECT_EQ(text.find("'" + Id(100 + bus::MostTracksDescribed) + "'"), std::string::npos);
+    EXPECT_EQ(DescribedFiles.size(), bus::MostTracksDescribed) << "the first two were known";
+
     bus::PublishTrackList({}, 0);
     bus::SetTrackDescriber(nullptr);
 }

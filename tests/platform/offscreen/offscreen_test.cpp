@@ -156,6 +156,28 @@ TEST_F(Offscreen, SurfacesSideBySideEachKeepTheirOwnPicture) {
     EXPECT_EQ(PixelAt(picture, 8, 3, 3).B, 255);
 }
 
+// The first surfaces of the process made on several threads at once: the display and the
+// driver's calls are set up once, and each thread draws and reads its own colour.
+TEST_F(Offscreen, SurfacesMadeOnSeveralThreadsAtOnceEachDrawTheirOwn) {
+    constexpr int Threads = 4;
+    std::vector<int> red(Threads, -1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([t, &red] {
+            std::string reason;
+            auto surface = offscreen::Surface::Create(8, 8, reason);
+            if (!surface || !surface->MakeCurrent()) return;
+            glClearColor(static_cast<float>(t * 60) / 255.0f, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            std::vector<uint8_t> picture(8 * 8 * 4);
+            surface->ReadPixels(picture.data());
+            red[static_cast<size_t>(t)] = PixelAt(picture, 8, 4, 4).R;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(red[static_cast<size_t>(t)], t * 60) << t;
+}
+
 TEST_F(Offscreen, PicturesDrawnInTurnAreEachReadAsDrawn) {
     std::string reason;
     auto surface = offscreen::Surface::Create(8, 8, reason, 3);

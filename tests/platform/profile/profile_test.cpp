@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -409,24 +410,37 @@ TEST(Profile, AnOversizedFileIsSaidOnceAndNeitherReadNorReplaced) {
     EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"big.ini"});
 }
 
+// A file last changed that many seconds ago.
+void Age(const std::string& path, int seconds) {
+    namespace fs = std::filesystem;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
 TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
     TempDir dir;
     const std::string ini = dir.Write("v.ini", "[S]\nK=1\n");
     for (const char* name : {".v.ini.AbC123", ".v.ini.zzzzzz", ".v.ini.000000"})
-        dir.Write(name, "");
+        Age(dir.Write(name, ""), 61);
     // Names of another file, of another length or with other characters stay.
     for (const char* name : {".w.ini.AbC123", ".v.ini.AbC12", ".v.ini.AbC1234", ".v.ini.AbC-12",
                              "v.ini.AbC123", ".v.ini.bak"})
-        dir.Write(name, "");
+        Age(dir.Write(name, ""), 3600);
+    // A young one is another running player's write, not yet renamed; so is one from the
+    // future of a clock set back.
+    dir.Write(".v.ini.Now123", "");
+    Age(dir.Write(".v.ini.Min059", ""), 50);
+    Age(dir.Write(".v.ini.Fut123", ""), -3600);
     std::filesystem::create_directory(dir.File(".v.ini.Dir123"));
     std::filesystem::create_symlink(ini, dir.File(".v.ini.Lnk123"));
     std::vector<std::string> kept = {".v.ini.AbC-12", ".v.ini.AbC12",  ".v.ini.AbC1234",
-                                     ".v.ini.Dir123", ".v.ini.Lnk123", ".v.ini.bak",
+                                     ".v.ini.Dir123", ".v.ini.Fut123", ".v.ini.Lnk123",
+                                     ".v.ini.Min059", ".v.ini.Now123", ".v.ini.bak",
                                      ".w.ini.AbC123", "v.ini",         "v.ini.AbC123"};
     // Root can give one to another user, whose file it is then.
     if (geteuid() == 0) {
         const std::string others = dir.Write(".v.ini.Oth123", "");
         ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        Age(others, 3600);
         kept.push_back(".v.ini.Oth123");
         std::sort(kept.begin(), kept.end());
     }
@@ -437,8 +451,8 @@ TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
     TempDir linked;
     std::filesystem::create_directory(linked.File("real"));
     linked.Write("real/t.ini", "");
-    linked.Write("real/.t.ini.Qwe123", "");
-    linked.Write(".a.ini.Qwe123", "");
+    Age(linked.Write("real/.t.ini.Qwe123", ""), 3600);
+    Age(linked.Write(".a.ini.Qwe123", ""), 3600);
     std::filesystem::create_symlink("real/t.ini", linked.File("a.ini"));
     profile::RemoveStaleTemporaries(linked.File("a.ini"));
     EXPECT_EQ(Entries(linked.File("real")), std::vector<std::string>{"t.ini"});

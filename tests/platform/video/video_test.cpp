@@ -233,6 +233,19 @@ TEST(Container, ComesFromTheFileNamesExtension) {
     }
 }
 
+TEST(Containers, EachIsChosenByItsOwnExtensionAndNamedInTheList) {
+    const std::vector<video::Container> all = video::Containers();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(video::ExtensionList(), ".mp4, .mkv or .webm");
+    for (const video::Container container : all) {
+        const std::string extension = video::ExtensionOf(container);
+        video::Container kind{};
+        ASSERT_TRUE(video::ContainerOf("film." + extension, kind)) << extension;
+        EXPECT_EQ(kind, container) << extension;
+        EXPECT_NE(video::ExtensionList().find("." + extension), std::string::npos) << extension;
+    }
+}
+
 TEST(Container, KeepsTheMusicsRateWhereTheSoundCodecTakesIt) {
     const struct {
         video::Container Kind;

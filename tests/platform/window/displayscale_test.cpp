@@ -63,6 +63,8 @@ TEST(DisplayScale, EachFactGivesItsScaleAndTheFirstOneGivenWins) {
         {"GDK_SCALE=0 is no scale", Gdk("0"), 1},
         {"GDK_SCALE of a fraction is no scale", Gdk("1.5"), 1},
         {"GDK_SCALE of words is no scale", Gdk("two"), 1},
+        {"GDK_SCALE with more after its number is no scale", Gdk("2x"), 1},
+        {"GDK_SCALE with a blank before its number is no scale", Gdk(" 2"), 1},
         {"Xft.dpi 96", Dpi(96), 1},
         {"Xft.dpi 120 (125 %)", Dpi(120), 1},
         {"Xft.dpi 144 (150 %) rounds down", Dpi(144), 1},

@@ -10,6 +10,7 @@
 #include "overlay/titlemsg.h"
 #include "platform/window/vkeys.h"
 #include "shell/mediacommands.h"
+#include "shell/nowplaying.h"
 #include "shell/program.h"
 #include "shell/tracks.h"
 #include "tests/shell/player_world.h"
@@ -535,6 +536,37 @@ TEST_F(Keyboard, IShowsTheTitleOfTheLoadedTrackAgainAndNothingWithoutOne) {
     ASSERT_EQ(TitleMsg->Lines.size(), 1u);
     EXPECT_EQ(TitleMsg->Lines[0], "named") << "the file's name without tags";
     EXPECT_FALSE(Keys[VK_I]);
+}
+
+// Repeating one track, each start over at its end is a track start: the title shows
+// again, as it does for the next track of a queue. Repeat off, the end shows nothing more.
+TEST_F(Keyboard, ARepeatedTrackShowsItsTitleEachTimeItStartsAgain) {
+    Settings.ShowTitle = true;
+    Settings.EnableSound = true;
+    ReplaceQueue({WriteWave("again.wav", 0.3)});
+    SetRepeat(TRepeat::Track);
+    int shown = 0;
+    auto play = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.02) {
+            BassNoSoundAdvance(0.02);
+            const TPlayState before = PlayState;
+            PlayState = GetPlayState();
+            FollowTrackEnd(before);
+            FollowNowPlaying();
+            if (TitleMsg->Showing()) {
+                ++shown;
+                TitleMsg->Hide();
+            }
+        }
+    };
+    play(1.0);  // the first start and three more
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(TitleMsg->Lines, std::vector<std::string>{"again"});
+    SetRepeat(TRepeat::None);
+    shown = 0;
+    play(0.5);
+    EXPECT_EQ(shown, 0) << "the track ended without starting again";
+    EXPECT_EQ(PlayState, psStopped);
 }
 
 TEST_F(Keyboard, ListeningFromTheCommandLineIsNotSavedUntilLChoosesIt) {

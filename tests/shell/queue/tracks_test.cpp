@@ -33,7 +33,6 @@ protected:
         // The queue lives for the whole run: each test starts from a plain one.
         SetShuffle(false);
         SetRepeat(TRepeat::None);
-        QueueFileName.clear();
         StartupNames.clear();
     }
     void TearDown() override {
@@ -69,6 +68,8 @@ protected:
     }
 
     TempDir dir;
+    // Where the queue is kept between runs; empty: it is not kept.
+    std::string queueFile;
 };
 
 }  // namespace
@@ -192,10 +193,10 @@ TEST_F(Tracks, MusicLoadedAnotherWayLeavesTheQueueBehind) {
 
 TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     StartupNames.clear();
-    EXPECT_FALSE(StartQueue(true));
+    EXPECT_FALSE(StartQueue(true, queueFile));
     EXPECT_EQ(Channel, 0u);
     StartupNames = {Tone("first.wav", 2), Tone("second.wav", 2)};
-    EXPECT_TRUE(StartQueue(false));
+    EXPECT_TRUE(StartQueue(false, queueFile));
     Frame();
     EXPECT_EQ(Name(Settings.FileName), "first.wav");
     EXPECT_EQ(PlayState, psStopped) << "auto-play off: loaded, not played";
@@ -276,7 +277,7 @@ TEST_F(Tracks, ARepeatedQueueGoesFromItsLastTrackToItsFirst) {
 }
 
 TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
-    QueueFileName = dir.File("state/veltra/queue.m3u8");
+    queueFile = dir.File("state/veltra/queue.m3u8");
     const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
     ReplaceQueue(tracks);
     PlayNextTrack();
@@ -284,7 +285,7 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
     SettleQueue();
     BASS_StreamFree(Channel);
     Channel = 0;
-    SaveQueue(dir.File("state/veltra"));
+    SaveQueue(queueFile, dir.File("state/veltra"));
     EXPECT_EQ(dir.Read("state/veltra/queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:1\n" + tracks[0] +
                                                        "\n" + tracks[1] + "\n" + tracks[2] + "\n");
     struct stat info {};
@@ -293,7 +294,7 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
 
     // The next run, started without names.
     ReplaceQueue({Tone("other.wav", 5)});
-    EXPECT_TRUE(StartQueue(true));
+    EXPECT_TRUE(StartQueue(true, queueFile));
     Frame();
     EXPECT_EQ(Settings.FileName, tracks[1]);
     EXPECT_EQ(PlayState, psPlaying);
@@ -303,11 +304,10 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
 }
 
 TEST_F(Tracks, ASavedTrackThatIsGoneIsSkippedAndTheNextOneTakesItsPlace) {
-    QueueFileName =
-        dir.Write("queue.m3u8", "#EXTM3U\n#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" +
-                                    dir.File("gone.wav") + "\n" + Tone("3.wav", 5) + "\n");
+    queueFile = dir.Write("queue.m3u8", "#EXTM3U\n#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" +
+                                            dir.File("gone.wav") + "\n" + Tone("3.wav", 5) + "\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(StartQueue(false));
+    EXPECT_TRUE(StartQueue(false, queueFile));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "veltra: " + dir.File("gone.wav") + ": no longer there, skipped\n");
     EXPECT_EQ(Name(Settings.FileName), "3.wav");
@@ -318,29 +318,31 @@ TEST_F(Tracks, ASavedTrackThatIsGoneIsSkippedAndTheNextOneTakesItsPlace) {
 
 TEST_F(Tracks, MusicLoadedEarlyForTheSavedTrackPlaysOn) {
     const std::string second = Tone("2.wav", 5);
-    QueueFileName =
+    queueFile =
         dir.Write("queue.m3u8", "#VELTRA-CURRENT:1\n" + Tone("1.wav", 5) + "\n" + second + "\n");
     Settings.FileName = second;
     LoadMusic(second, true);
     const uint32_t early = Channel;
-    EXPECT_TRUE(StartQueue(true));
+    EXPECT_TRUE(StartQueue(true, queueFile));
     EXPECT_EQ(Channel, early);
     EXPECT_TRUE(HasPreviousTrack()) << "and the queue is its queue";
 }
 
 TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
-    QueueFileName = dir.File("queue.m3u8");
-    SaveQueue("");
-    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
+    queueFile = dir.File("queue.m3u8");
+    EXPECT_FALSE(StartQueue(true, queueFile));
+    SaveQueue(queueFile, "");
+    EXPECT_FALSE(std::filesystem::exists(queueFile));
     dir.Write("queue.m3u8", "#EXTM3U\n" + Tone("1.wav", 5) + "\n");
+    EXPECT_TRUE(StartQueue(true, queueFile));
     Settings.FileName = Tone("own.wav", 5);
     LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
     SettleQueue();                       // as the end of the audio does
     BASS_StreamFree(Channel);
     Channel = 0;
-    SaveQueue("");
-    EXPECT_FALSE(std::filesystem::exists(QueueFileName));
-    EXPECT_FALSE(StartQueue(true)) << "the remembered File, as before";
+    SaveQueue(queueFile, "");
+    EXPECT_FALSE(std::filesystem::exists(queueFile));
+    EXPECT_FALSE(StartQueue(true, queueFile)) << "the remembered File, as before";
 }
 
 TEST_F(Tracks, TracksHaveIdsAndAJumpByIdPlaysThatTrack) {
@@ -450,4 +452,46 @@ TEST_F(Tracks, ACloseRequestStaysPendingAndNothingLoadsAfterIt) {
     dialogs::SetMessageBoxHook(nullptr);
     EXPECT_EQ(boxes, 1);
     EXPECT_NE(Name(Settings.FileName), "other.wav");
+}
+
+// A start that fails leaves the saved queue as it was, byte for byte: one that ends
+// before the queue is made, one whose names cannot be used, one whose saved tracks cannot
+// be loaded (the search moved the queue's place as it tried them).
+TEST_F(TracksWithBoxes, AStartThatFailsLeavesTheSavedQueueAsItWas) {
+    const std::string noAudio = dir.Write("not-audio.wav", "no sound in here");
+    const std::string text = "#EXTM3U\n#VELTRA-CURRENT:0\n" + noAudio + "\n" +
+                             dir.Write("also-not.wav", "nor here") + "\n";
+    queueFile = dir.Write("queue.m3u8", text);
+    const std::vector<std::pair<const char*, std::function<void()>>> starts = {
+        {"ended before the queue", [] {}},
+        {"only unusable names",
+         [&] {
+             StartupNames = {dir.File("gone.wav")};
+             StartQueue(true, queueFile);
+         }},
+        {"no saved track loads",
+         [&] {
+             EXPECT_TRUE(StartQueue(true, queueFile));
+             EXPECT_EQ(TrackQueue().Size(), 2u);
+             EXPECT_EQ(Channel, 0u);
+         }},
+    };
+    for (const auto& [what, start] : starts) {
+        dir.Write("queue.m3u8", text);
+        testing::internal::CaptureStderr();
+        start();
+        testing::internal::GetCapturedStderr();
+        StartupNames.clear();
+        SettleQueue();
+        SaveQueue(queueFile, "");
+        EXPECT_EQ(dir.Read("queue.m3u8"), text) << what;
+    }
+    // Once a track of the queue has loaded, the queue is this run's and is written.
+    const std::string track = Tone("1.wav", 5);
+    ReplaceQueue({track});
+    SettleQueue();
+    BASS_StreamFree(Channel);
+    Channel = 0;
+    SaveQueue(queueFile, "");
+    EXPECT_EQ(dir.Read("queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:0\n" + track + "\n");
 }

@@ -2,6 +2,9 @@
 // value that is no number of its kind.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "platform/video/video.h"
 #include "shell/commandline.h"
 #include "shell/render.h"
 
@@ -64,6 +67,10 @@ TEST(RenderRequest, SaysWhichValueIsNoNumberOfItsKind) {
          "--fps 29.97: a whole number of frames a second"},
         {{"--render", "f.mp4", "--start", "1:30", "a.xm"}, "--start 1:30: a number of seconds"},
         {{"--render", "f.mp4", "--length", "ten", "a.xm"}, "--length ten: a number of seconds"},
+        {{"--render", "f.mp4", "--length", "nan", "a.xm"}, "--length nan: a number of seconds"},
+        {{"--render", "f.mp4", "--start", "inf", "a.xm"}, "--start inf: a number of seconds"},
+        {{"--render", "f.mp4", "--fps", "30fps", "a.xm"},
+         "--fps 30fps: a whole number of frames a second"},
         {{"--render", "f.mp4", "--seed", "-1", "a.xm"}, "--seed -1: a whole number from 0"},
         {{"--render", "f.mp4", "--crf", "high", "a.xm"}, "--crf high: a whole number"},
         {{"--render", "f.mp4"}, "--render makes a film of one music file; none was named"},
@@ -85,4 +92,17 @@ TEST(RenderRequest, OnlyARenderOptionAsksForAFilm) {
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--render", "f.mkv", "a.xm"})));
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--force", "a.xm"})));
     EXPECT_TRUE(AsksForFilm(ParseCommandLine({"--seed", "3", "a.xm"})));
+}
+
+// The help names each container the films are written in, with the codecs it holds, as
+// the muxer's table has them.
+TEST(RenderHelp, NamesEveryContainerWithItsCodecs) {
+    std::istringstream words(UsageText());
+    std::string help, word;
+    while (words >> word) help += (help.empty() ? "" : " ") + word;  // the lines as one
+    for (const video::Container container : video::Containers()) {
+        const std::string named = std::string("FILM.") + video::ExtensionOf(container) + " (" +
+                                  video::CodecNames(container) + ")";
+        EXPECT_NE(help.find(named), std::string::npos) << named;
+    }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "audio/opendialog.h"
+#include "shell/tracks.h"
 #include "tests/platform/dialogs/chooser_driver.h"
 #include "tests/shell/player_world.h"
 #include "tests/shell/settingsdlg/fake_dialog_view.h"
@@ -236,6 +237,37 @@ TEST_F(SettingsDialog, TypedPathOfAFileLoadsItOnOk) {
     EXPECT_NE(Channel, loaded);
     EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
     EXPECT_EQ(MusicLength(), 3);
+}
+
+// The settings dialog's file chooser offers the playlists as Ctrl+O does, and a playlist
+// chosen there (or typed) becomes the queue as it does there; the file kept for the next
+// start is the track the queue loaded, never the playlist.
+TEST_F(SettingsDialog, APlaylistChosenBecomesTheQueueAndItsFirstTrackTheFile) {
+    LoadConfiguredMusic(WriteWave("a.wav", 2), false);
+    const std::string first = WriteWave("first.wav", 3);
+    const std::string second = WriteWave("second.wav", 4);
+    const std::string list = Temp.Write("chosen.m3u8", "first.wav\nsecond.wav\n");
+    Settings.AutoPlay = true;
+    View.Init();
+    View.Click(IdAutoPlay);  // off in the dialog: the queue's track is loaded, not played
+    View.Type(IdFileEdit, list);
+    View.Click(IDOK);
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    EXPECT_EQ(Settings.FileName, first);
+    EXPECT_EQ(MusicLength(), 3);
+    EXPECT_EQ(ChannelState(), BASS_ACTIVE_STOPPED);
+    EXPECT_TRUE(HasNextTrack());
+    PlayNextTrack();
+    EXPECT_EQ(Settings.FileName, second);
+
+    // With the sound off nothing loads, and the playlist is not kept as the file.
+    FakeDialogView view(SettingsDlgProc);
+    view.Init();
+    view.Click(IdSound);
+    view.Type(IdFileEdit, list);
+    view.Click(IDOK);
+    EXPECT_EQ(Settings.FileName, second);
+    EXPECT_EQ(MusicLength(), 4);
 }
 
 TEST_F(SettingsDialog, PointsSwitchesTheFigureOnlyOnOk) {
