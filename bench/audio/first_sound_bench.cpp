@@ -78,7 +78,10 @@ double FirstSoundMs(bench::TSinkRecorder& recorder, const std::vector<std::strin
     return found;
 }
 
+// The settings of a start, and no queue saved by the start before it: a player started
+// without names would play that queue's track at once.
 void WriteIni(const std::string& folder, const std::string& music) {
+    std::filesystem::remove(folder + "/veltra-queue.m3u8");
     std::ofstream ini(folder + "/veltra.ini");
     ini << "[Music]\n";
     if (!music.empty()) ini << "File=" << music << "\n";
