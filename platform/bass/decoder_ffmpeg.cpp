@@ -1,22 +1,18 @@
 #include "platform/bass/decoder_ffmpeg.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mathematics.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/ffmpeg/calls.h"
 #include "platform/ffmpeg/ffmpeg.h"
 
 namespace bass {
+
+VELTRA_FFMPEG_CALLS(VELTRA_FFMPEG_USE)
+
 namespace {
 
 // The bytes libavformat reads at a time through our source.
@@ -398,7 +394,7 @@ bool FfmpegTakes(AudioFormat format) { return DemuxerFor(format) != nullptr; }
 
 std::unique_ptr<Decoder> OpenFfmpeg(std::unique_ptr<Source> source, AudioFormat format,
                                     bool prescan, std::string& reason) {
-    ffmpeg::QuietLog();
+    if (!ffmpeg::Load(reason)) return nullptr;
     source->Seek(0, SEEK_SET);
     auto decoder = std::make_unique<FfmpegDecoder>(std::move(source));
     if (!decoder->Open(format, prescan, reason)) return nullptr;

@@ -1,9 +1,5 @@
 #include "platform/bass/tags.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-}
 #include <libopenmpt/libopenmpt.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -35,12 +31,16 @@ extern "C" {
 
 #include "platform/bass/sniff.h"
 #include "platform/bass/source.h"
+#include "platform/ffmpeg/calls.h"
 #include "platform/ffmpeg/ffmpeg.h"
 #include "utils/cp1252.h"
 #include "utils/number.h"
 #include "utils/text.h"
 
 namespace bass {
+
+VELTRA_FFMPEG_CALLS(VELTRA_FFMPEG_USE)
+
 namespace {
 
 // A module's title is in its header; a file this large is not read for it.
@@ -325,7 +325,8 @@ std::string MetadataText(AVDictionary* metadata, const char* key) {
 }
 
 void ReadMatroskaTags(const std::string& path, TrackTags& tags) {
-    ffmpeg::QuietLog();
+    std::string unread;
+    if (!ffmpeg::Load(unread)) return;
     // A name is a URL to libavformat: "file:" keeps "a:b.mka" from naming a protocol.
     const std::string url = "file:" + path;
     AVFormatContext* opened = nullptr;

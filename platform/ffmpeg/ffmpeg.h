@@ -1,5 +1,5 @@
-// What every user of FFmpeg here shares: owners of its objects, its error codes as text,
-// and one log level for the whole process.
+// What every user of FFmpeg here shares: owners of its objects and its error codes as
+// text. Its calls are in platform/ffmpeg/calls.h.
 #pragma once
 
 #include <memory>
@@ -36,9 +36,5 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 
 // An AVERROR code in FFmpeg's words ("Invalid data found when processing input").
 std::string ErrorText(int error);
-
-// Keeps FFmpeg's own log lines off standard error, for the whole process: they name no
-// file and repeat what the callers' reasons say. Called before any other FFmpeg call.
-void QuietLog();
 
 }  // namespace ffmpeg

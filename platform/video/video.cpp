@@ -1,15 +1,5 @@
 #include "platform/video/video.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -23,11 +13,14 @@ extern "C" {
 #include <iterator>
 #include <utility>
 
+#include "platform/ffmpeg/calls.h"
 #include "platform/ffmpeg/ffmpeg.h"
 #include "utils/filename.h"
 #include "utils/text.h"
 
 namespace video {
+
+VELTRA_FFMPEG_CALLS(VELTRA_FFMPEG_USE)
 
 namespace {
 
@@ -481,6 +474,8 @@ CrfRange CrfRangeOf(Container container) { return InfoOf(container).Crf; }
 
 int SoundRateFor(Container container, int rate) {
     constexpr int Fallback = 48000;
+    std::string unloaded;  // Create says why
+    if (!ffmpeg::Load(unloaded)) return rate;
     const AVCodec* codec = avcodec_find_encoder_by_name(InfoOf(container).SoundCodec);
     if (!codec || !codec->supported_samplerates) return rate;
     for (const int* r = codec->supported_samplerates; *r != 0; ++r)
@@ -490,9 +485,9 @@ int SoundRateFor(Container container, int rate) {
 
 std::unique_ptr<Film> Film::Create(const std::string& path, Container container,
                                    const FilmFormat& format, std::string& reason) {
-    // The encoders' notes on what they chose are not for the user, and their errors reach
+    // FFmpeg keeps the encoders' notes on what they chose to itself: their errors reach
     // the user as the reason.
-    ffmpeg::QuietLog();
+    if (!ffmpeg::Load(reason)) return nullptr;
     if (format.Width <= 0 || format.Height <= 0 || format.Width % 2 || format.Height % 2 ||
         format.Fps <= 0) {
         reason = "the picture must have an even width and height and a frame rate";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -208,6 +210,51 @@ TEST(DecoderChoice, AnMp4WithoutItsIndexIsRefusedAndSaysWhy) {
     std::string reason;
     EXPECT_FALSE(Open(cut, reason));
     EXPECT_NE(reason.find("MP4"), std::string::npos) << reason;
+}
+
+// True when a library whose file name starts with `name` is mapped into this process.
+bool Mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// FFmpeg's libraries cost every start tens of milliseconds: they are opened by the first
+// file that needs them, never by the formats the other decoders read. In a child process,
+// so that no other test has opened them before.
+TEST(DecoderChoice, FfmpegIsOpenedOnlyByAFormatThatNeedsIt) {
+    TempDir dir;
+    std::vector<std::string> others;
+    for (const char* name : {"tone.wav", "tone.flac", "tone.ogg", "tone.opus", "tone.mp3"}) {
+        others.push_back(dir.File(name));
+        ASSERT_TRUE(fixtures::WriteTone(others.back(), 0.5, 440.0, 0.5)) << name;
+    }
+    const std::string aac = dir.File("aac.m4a");
+    ASSERT_TRUE(fixtures::WriteEncodedTone(aac, 0.5, 440.0, {"-c:a", "aac"}));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The exit status says which step failed.
+        std::string reason;
+        if (Mapped("libavcodec")) _exit(10);
+        for (const std::string& path : others) {
+            if (!Open(path, reason)) _exit(11);
+        }
+        if (Mapped("libavcodec") || Mapped("libavformat")) _exit(12);
+        if (!Open(aac, reason)) _exit(13);
+        _exit(Mapped("libavcodec") && Mapped("libavformat") ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: mapped at the start, 11: a file did not open, 12: opened for the other "
+           "formats, 13: the m4a did not open, 14: not opened for the m4a";
 }
 
 }  // namespace
