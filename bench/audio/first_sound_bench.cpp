@@ -128,11 +128,7 @@ double OursMs(bench::TSinkRecorder& recorder, const Case& c, const std::string& 
 }  // namespace
 
 int main(int, char** argv) {
-    const std::string folder =
-        std::filesystem::temp_directory_path() / ("veltra-first-sound." + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    // Beside its INI, as installed for one user.
-    std::filesystem::copy_file(bench::BuiltPlayer(), folder + "/veltra");
+    const std::string folder = bench::PlayerFolder("first-sound");
     const std::string mp3 = folder + "/tone.mp3";
     const std::string module = folder + "/beat.xm";
     if (!fixtures::WriteTone(mp3, 5.0, 440.0, 0.5) || !fixtures::WriteModule(module, 2)) {

@@ -4,7 +4,6 @@
 // stretch of playing. An mp3 against mpg123 and a module against openmpt123, taking turns.
 // Prints "figure value goal verdict" lines; run under tests/support/with-display and
 // with-pulse (make bench does).
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,23 +29,9 @@ constexpr auto Settle = std::chrono::seconds(3);
 constexpr auto Measured = std::chrono::seconds(8);
 constexpr int ModuleOrders = 4;
 
-// Calls read(file of a thread) for every thread of pid and adds up what they give.
-template <typename Read>
-double SumOverThreads(pid_t pid, Read read) {
-    double total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (!folder) return 0;
-    while (const dirent* task = readdir(folder)) {
-        if (task->d_name[0] != '.') total += read(tasks + "/" + task->d_name);
-    }
-    closedir(folder);
-    return total;
-}
-
 // The times the threads of a process went to sleep of their own accord.
 double VoluntarySwitches(pid_t pid) {
-    return SumOverThreads(pid, [](const std::string& task) {
+    return bench::SumOverThreads(pid, [](const std::string& task) {
         std::ifstream status(task + "/status");
         std::string line;
         while (std::getline(status, line)) {
@@ -54,16 +39,6 @@ double VoluntarySwitches(pid_t pid) {
                 return std::atof(line.c_str() + line.find(':') + 1);
         }
         return 0.0;
-    });
-}
-
-// CPU seconds of a process, to the nanosecond (the scheduler's own count of each thread).
-double CpuSeconds(pid_t pid) {
-    return SumOverThreads(pid, [](const std::string& task) {
-        std::ifstream schedstat(task + "/schedstat");
-        double nanoseconds = 0;
-        schedstat >> nanoseconds;
-        return nanoseconds * 1e-9;
     });
 }
 
@@ -77,12 +52,14 @@ TIdle Measure(pid_t pid) {
     const std::optional<long> server = bench::SoundServerPid();
     std::this_thread::sleep_for(Settle);
     const auto start = bench::Clock::now();
-    const double cpu = CpuSeconds(pid) + (server ? CpuSeconds(*server) : 0.0);
+    const double cpu =
+        bench::SchedulerCpuSeconds(pid) + (server ? bench::SchedulerCpuSeconds(*server) : 0.0);
     const double switches = VoluntarySwitches(pid);
     std::this_thread::sleep_for(Measured);
     const std::chrono::duration<double> wall = bench::Clock::now() - start;
     TIdle idle;
-    const double cpuAfter = CpuSeconds(pid) + (server ? CpuSeconds(*server) : 0.0);
+    const double cpuAfter =
+        bench::SchedulerCpuSeconds(pid) + (server ? bench::SchedulerCpuSeconds(*server) : 0.0);
     idle.CpuPercent = 100 * (cpuAfter - cpu) / wall.count();
     idle.WakeUps = (VoluntarySwitches(pid) - switches) / wall.count();
     return idle;
@@ -115,10 +92,7 @@ int main(int, char** argv) {
         std::fprintf(stderr, "%s: openbox did not start\n", argv[0]);
         return 1;
     }
-    const std::string folder =
-        std::filesystem::temp_directory_path() / ("veltra-idle-bench." + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(bench::BuiltPlayer(), folder + "/veltra");
+    const std::string folder = bench::PlayerFolder("idle-bench");
     const std::string mp3 = folder + "/tone.mp3";
     const std::string module = folder + "/beat.xm";
     if (!fixtures::WriteTone(mp3, 30.0, 440.0, 0.5) ||

@@ -7,7 +7,6 @@
 // second, the frame rate (the player's caption, projectM's window damage), and the CPU of
 // one frame. Prints "figure value goal verdict" lines; run under
 // tests/support/with-display and with-pulse (make bench does).
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/player.h"
+#include "bench/support/procstat.h"
 #include "bench/support/spawn.h"
 #include "bench/support/table.h"
 #include "bench/support/windowframes.h"
@@ -39,23 +39,6 @@ constexpr int ProjectMFps = 60;
 // draws the same picture; projectM's own choice is random.
 constexpr const char* ProjectMData = "/usr/share/projectM";
 constexpr const char* ProjectMPreset = "presets_milkdrop/Aderrasi - Airs.milk";
-
-// CPU seconds of every thread of a process, to the nanosecond.
-double CpuSeconds(pid_t pid) {
-    double total = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* folder = opendir(tasks.c_str());
-    if (!folder) return 0;
-    while (const dirent* task = readdir(folder)) {
-        if (task->d_name[0] == '.') continue;
-        std::ifstream schedstat(tasks + "/" + task->d_name + "/schedstat");
-        double nanoseconds = 0;
-        schedstat >> nanoseconds;
-        total += nanoseconds * 1e-9;
-    }
-    closedir(folder);
-    return total;
-}
 
 // The frame rate in the player's caption ("Veltra - FPS = 60"); -1 when it shows none.
 int CaptionRate() {
@@ -80,7 +63,7 @@ TFrames Measure(pid_t pid, unsigned long window, int (*rateNow)()) {
     if (window == 0) return frames;
     std::this_thread::sleep_for(Settle);
     const auto start = bench::Clock::now();
-    const double cpu = CpuSeconds(pid);
+    const double cpu = bench::SchedulerCpuSeconds(pid);
     std::vector<double> rates;
     if (rateNow) {
         for (auto second = std::chrono::seconds(0); second < Measured; ++second) {
@@ -91,7 +74,7 @@ TFrames Measure(pid_t pid, unsigned long window, int (*rateNow)()) {
         rates.push_back(bench::WindowFrameRate(window, Measured));
     }
     const std::chrono::duration<double> wall = bench::Clock::now() - start;
-    frames.CpuPercent = 100 * (CpuSeconds(pid) - cpu) / wall.count();
+    frames.CpuPercent = 100 * (bench::SchedulerCpuSeconds(pid) - cpu) / wall.count();
     frames.Rate = bench::Spread(rates).Median;
     return frames;
 }
@@ -165,10 +148,7 @@ int main(int, char** argv) {
         std::fprintf(stderr, "%s: openbox did not start\n", argv[0]);
         return 1;
     }
-    const std::string folder = std::filesystem::temp_directory_path() /
-                               ("veltra-pacing-bench." + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(bench::BuiltPlayer(), folder + "/veltra");
+    const std::string folder = bench::PlayerFolder("pacing-bench");
     const std::string beat = folder + "/beat.wav";
     if (!fixtures::WriteBeat(beat, 60.0)) {
         std::fprintf(stderr, "%s: could not write the test music\n", argv[0]);

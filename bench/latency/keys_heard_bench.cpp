@@ -64,10 +64,7 @@ int main(int, char** argv) {
         std::fprintf(stderr, "%s: openbox did not start\n", argv[0]);
         return 1;
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("veltra-keys-heard." + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(bench::BuiltPlayer(), folder / "veltra");
+    const std::filesystem::path folder = bench::PlayerFolder("keys-heard");
     const std::string tone = (folder / "tone.wav").string();
     if (!fixtures::WriteTone(tone, 120.0, 440.0, 0.5)) {
         std::fprintf(stderr, "%s: could not write the test music\n", argv[0]);

@@ -26,6 +26,16 @@ inline std::filesystem::path BuiltPlayer() {
            "veltra";
 }
 
+// A new folder under the temporary one, named for the bench and this process, holding a
+// copy of the player: beside its INI, as installed for one user.
+inline std::string PlayerFolder(const std::string& bench) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("veltra-" + bench + "." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(BuiltPlayer(), folder / "veltra");
+    return folder.string();
+}
+
 // Starts argv in folder, its output going nowhere.
 inline pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
     TSpawn program;

@@ -2,6 +2,8 @@
 // or from a CPU-time clock, and the process id of the sound server the bench runs against.
 #pragma once
 
+#include <dirent.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,6 +43,30 @@ inline double ClockCpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Calls read(folder of a thread) for every thread of pid and adds up what they give.
+template <typename Read>
+double SumOverThreads(pid_t pid, Read read) {
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) return 0;
+    while (const dirent* task = readdir(folder)) {
+        if (task->d_name[0] != '.') total += read(tasks + "/" + task->d_name);
+    }
+    closedir(folder);
+    return total;
+}
+
+// CPU seconds of every thread of a process, to the nanosecond (the scheduler's own count).
+inline double SchedulerCpuSeconds(pid_t pid) {
+    return SumOverThreads(pid, [](const std::string& task) {
+        std::ifstream schedstat(task + "/schedstat");
+        double nanoseconds = 0;
+        schedstat >> nanoseconds;
+        return nanoseconds * 1e-9;
+    });
 }
 
 // The private sound server's process, from the pid file tests/support/with-pulse writes
