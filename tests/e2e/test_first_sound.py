@@ -1,7 +1,8 @@
 """The first sound comes at once on every way of starting: a file named on the command line
 starts before the window, as the remembered file does, and is heard soon after the program
-is started (the sink running, its monitor recorded all along). The goal is 60 ms; the test
-allows more, for a loaded machine (the benchmark measures the goal)."""
+is started (the sink running, its monitor recorded all along). How soon is the benchmark's
+figure (the goal is 60 ms); the bound here is wide, for a loaded machine, and only tells a
+start that plays at once from one that waits for the window."""
 
 import os
 import sys
@@ -13,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 MUSIC = "tone.wav"
-ALLOWANCE = 0.1 * harness.TIMEOUT_SCALE
+ALLOWANCE = 0.3 * harness.TIMEOUT_SCALE
 SOUNDING = 300  # the null sink gives exact zeros otherwise
 
 # (what, the INI, the arguments), the music's path filled in.

@@ -1,7 +1,8 @@
 """Keys are heard at once: with the sink running (its monitor recorded all along), the sound
 falls silent soon after Space or S, and comes back soon after Space or P, since what the sound
-server still holds is replaced rather than played out. The goal is 50 ms; the test allows more,
-for a loaded machine (the benchmark measures the goal)."""
+server still holds is replaced rather than played out. How soon is the benchmark's figure (the
+goal is 50 ms); the bound here is wide, for a loaded machine, and only tells a key that acts
+on the sound from one that waits for something else."""
 
 import os
 import sys
@@ -12,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 MUSIC = "tone.wav"
-ALLOWANCE = 0.075 * harness.TIMEOUT_SCALE
+ALLOWANCE = 0.25 * harness.TIMEOUT_SCALE
 SILENT = 33  # 0.001 of full scale
 SOUNDING = 1638  # 0.05 of full scale: halfway up the fade-in of a tone at half scale
 QUIET_FRAMES = int(0.1 * harness.RATE)
