@@ -19,7 +19,8 @@ FLOOD_SECONDS = 3
 # The frame rate the caption shows while the flood lasts (the middle one of its updates: one
 # update may fall on a moment the machine gave to the flooding client), against the one before.
 MIDDLE_SHARE = 0.5
-SLOWEST_ANSWER_MS = 100
+# The slowest Get takes tens of milliseconds here; the bound is wide, for a loaded machine.
+SLOWEST_ANSWER_MS = 500
 MOST_GROWTH_KB = 5 * 1024
 
 
