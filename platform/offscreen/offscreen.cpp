@@ -12,44 +12,36 @@ namespace offscreen {
 namespace {
 
 // The framebuffer calls are OpenGL 3.0 (and ARB_framebuffer_object): they are looked up
-// at run time, as the GL headers declare them only as extensions.
+// at run time, as the GL headers declare them only as extensions. Each is named once here,
+// with its pointer type.
+#define VELTRA_FRAMEBUFFER_CALLS(X)                              \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                 \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)           \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                 \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)               \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)         \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)               \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)         \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer) \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)   \
+    X(PFNGLFENCESYNCPROC, FenceSync)                             \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                   \
+    X(PFNGLDELETESYNCPROC, DeleteSync)
+
 struct FramebufferCalls {
-    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
-    PFNGLFENCESYNCPROC FenceSync = nullptr;
-    PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
-    PFNGLDELETESYNCPROC DeleteSync = nullptr;
+#define VELTRA_FRAMEBUFFER_DECLARE(type, name) type name = nullptr;
+    VELTRA_FRAMEBUFFER_CALLS(VELTRA_FRAMEBUFFER_DECLARE)
+#undef VELTRA_FRAMEBUFFER_DECLARE
 
+    // True when every call was found.
     bool Load() {
-        Look(GenFramebuffers, "glGenFramebuffers");
-        Look(DeleteFramebuffers, "glDeleteFramebuffers");
-        Look(BindFramebuffer, "glBindFramebuffer");
-        Look(GenRenderbuffers, "glGenRenderbuffers");
-        Look(DeleteRenderbuffers, "glDeleteRenderbuffers");
-        Look(BindRenderbuffer, "glBindRenderbuffer");
-        Look(RenderbufferStorage, "glRenderbufferStorage");
-        Look(FramebufferRenderbuffer, "glFramebufferRenderbuffer");
-        Look(CheckFramebufferStatus, "glCheckFramebufferStatus");
-        Look(FenceSync, "glFenceSync");
-        Look(ClientWaitSync, "glClientWaitSync");
-        Look(DeleteSync, "glDeleteSync");
-        return GenFramebuffers && DeleteFramebuffers && BindFramebuffer && GenRenderbuffers &&
-               DeleteRenderbuffers && BindRenderbuffer && RenderbufferStorage &&
-               FramebufferRenderbuffer && CheckFramebufferStatus && FenceSync && ClientWaitSync &&
-               DeleteSync;
-    }
-
-private:
-    template <class T>
-    static void Look(T& call, const char* name) {
-        call = reinterpret_cast<T>(eglGetProcAddress(name));
+        bool found = true;
+#define VELTRA_FRAMEBUFFER_LOOK(type, name)                       \
+    name = reinterpret_cast<type>(eglGetProcAddress("gl" #name)); \
+    found = found && name != nullptr;
+        VELTRA_FRAMEBUFFER_CALLS(VELTRA_FRAMEBUFFER_LOOK)
+#undef VELTRA_FRAMEBUFFER_LOOK
+        return found;
     }
 };
 
