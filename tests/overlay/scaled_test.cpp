@@ -1,6 +1,7 @@
 // The overlays on a screen of display scale 2: every length twice what it is at scale 1,
 // the text drawn from glyphs of twice the height, so that the picture is the scale-1
 // picture at twice the size.
+#include <array>
 #include <string>
 
 #include "overlay/drawmsg.h"
@@ -130,26 +131,23 @@ TEST_F(ScaledOverlays, TheClockTheFrameRateAndTheHelpTextAreTwiceAsTall) {
 }
 
 TEST_F(ScaledOverlays, ThePanelsAndTheirControlsLieAtTwiceTheirPlaces) {
+    const auto panelRects = [this] {
+        return std::array<TRect, 7>{Overlays->Navigate.BoundsRect,
+                                    Overlays->Navigate.PlayRect,
+                                    Overlays->Navigate.PauseRect,
+                                    Overlays->Navigate.StopRect,
+                                    Overlays->Navigate.PositionRect,
+                                    Overlays->Navigate.SpeakerRect,
+                                    Overlays->Navigate.VolumeBar->BoundsRect};
+    };
     UseScale(1);
     DrawFrame();
-    const TRect rects1[] = {Overlays->Navigate.BoundsRect,
-                            Overlays->Navigate.PlayRect,
-                            Overlays->Navigate.PauseRect,
-                            Overlays->Navigate.StopRect,
-                            Overlays->Navigate.PositionRect,
-                            Overlays->Navigate.SpeakerRect,
-                            Overlays->Navigate.VolumeBar->BoundsRect};
+    const auto rects1 = panelRects();
     const int help1[2] = {Overlays->Help.Width, Overlays->Help.Height};
     UseScale(2);
     DrawFrame();
-    const TRect rects2[] = {Overlays->Navigate.BoundsRect,
-                            Overlays->Navigate.PlayRect,
-                            Overlays->Navigate.PauseRect,
-                            Overlays->Navigate.StopRect,
-                            Overlays->Navigate.PositionRect,
-                            Overlays->Navigate.SpeakerRect,
-                            Overlays->Navigate.VolumeBar->BoundsRect};
-    for (size_t i = 0; i < std::size(rects1); ++i) {
+    const auto rects2 = panelRects();
+    for (size_t i = 0; i < rects1.size(); ++i) {
         EXPECT_EQ(rects2[i].Left, 2 * rects1[i].Left) << i;
         EXPECT_EQ(rects2[i].Top, 2 * rects1[i].Top) << i;
         EXPECT_EQ(rects2[i].Right, 2 * rects1[i].Right) << i;

@@ -22,6 +22,14 @@ int CentreX(const TRect& r) { return (r.Left + r.Right) / 2; }
 int CentreY(const TRect& r) { return (r.Top + r.Bottom) / 2; }
 void ClickOn(const TRect& r) { Click(CentreX(r), CentreY(r)); }
 
+// A button press at the point, with the volume at 50 and no drag going on before it.
+void PressFromHalfVolume(int x, int y) {
+    Settings.VolumeMusic = 50;
+    SetMusicVolume(50);
+    VolumeDragging = false;
+    MouseLButtonDown(0, Point(x, y));
+}
+
 class Mouse : public PlayerWorld {
 protected:
     void SetUp() override {
@@ -53,10 +61,7 @@ TEST_F(Mouse, ButtonDownOnTheVolumeBarSetsTheVolumeByRowFrom100Down) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
-        Settings.VolumeMusic = 50;
-        SetMusicVolume(50);
-        VolumeDragging = false;
-        MouseLButtonDown(0, Point(c.X, c.Y));
+        PressFromHalfVolume(c.X, c.Y);
         EXPECT_EQ(VolumeDragging, c.Hits);
         EXPECT_EQ(Settings.VolumeMusic, c.Volume);
         EXPECT_EQ(VolumeHeard(), c.Volume);
@@ -305,10 +310,7 @@ TEST_F(MouseAtScaleTwo, TheVolumeBarCountsAPercentEveryTwoRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
-        Settings.VolumeMusic = 50;
-        SetMusicVolume(50);
-        VolumeDragging = false;
-        MouseLButtonDown(0, Point(c.X, c.Y));
+        PressFromHalfVolume(c.X, c.Y);
         EXPECT_EQ(VolumeDragging, c.Hits);
         EXPECT_EQ(Settings.VolumeMusic, c.Volume);
     }

@@ -4,6 +4,13 @@
 
 namespace {
 
+// The arguments as a failure names them: each in brackets, so that spaces and empty ones show.
+std::string Bracketed(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& a : arguments) text += "[" + a + "]";
+    return text;
+}
+
 struct Case {
     std::vector<std::string> Arguments;
     bool Help, Version, Listen;
@@ -60,8 +67,7 @@ TEST(CommandLine, ReadsOptionsAndNamesAsGnuProgramsDo) {
         {{"$(touch x)", "; rm -rf /"}, false, false, false, {"$(touch x)", "; rm -rf /"}, ""},
     };
     for (const Case& c : cases) {
-        std::string label;
-        for (const std::string& a : c.Arguments) label += "[" + a + "]";
+        const std::string label = Bracketed(c.Arguments);
         const CommandLine line = ParseCommandLine(c.Arguments);
         EXPECT_EQ(line.Help, c.Help) << label;
         EXPECT_EQ(line.Version, c.Version) << label;
@@ -152,8 +158,7 @@ TEST(CommandLine, ScaleTakesAWholeNumberFromOneToFourAfterAnEqualsSignOrAsTheNex
         {{"--", "--scale=2"}, 0, {"--scale=2"}, ""},
     };
     for (const auto& c : cases) {
-        std::string label;
-        for (const std::string& a : c.Arguments) label += "[" + a + "]";
+        const std::string label = Bracketed(c.Arguments);
         const CommandLine line = ParseCommandLine(c.Arguments);
         EXPECT_EQ(line.Scale, c.Scale) << label;
         EXPECT_EQ(line.Names, c.Names) << label;
