@@ -46,6 +46,12 @@ bool ReadNumber(const std::string& text, T& value) {
     return number.has_value();
 }
 
+// The whole text as a number into the request's field, or false.
+template <auto Field>
+bool ReadField(const std::string& text, TRenderRequest& request) {
+    return ReadNumber(text, request.*Field);
+}
+
 // "1280x720" (or "1280X720").
 bool ReadSize(const std::string& text, int32_t& width, int32_t& height) {
     const size_t x = text.find_first_of("xX");
@@ -259,21 +265,11 @@ bool ReadRenderRequest(const CommandLine& line, TRenderRequest& request, std::st
         bool (*Read)(const std::string&, TRenderRequest&);
         const char* Wanted;
     } numbers[] = {
-        {"--fps", line.Fps,
-         [](const std::string& t, TRenderRequest& r) { return ReadNumber(t, r.Fps); },
-         "a whole number of frames a second"},
-        {"--start", line.Start,
-         [](const std::string& t, TRenderRequest& r) { return ReadNumber(t, r.Start); },
-         "a number of seconds"},
-        {"--length", line.Length,
-         [](const std::string& t, TRenderRequest& r) { return ReadNumber(t, r.Length); },
-         "a number of seconds"},
-        {"--seed", line.Seed,
-         [](const std::string& t, TRenderRequest& r) { return ReadNumber(t, r.Seed); },
-         "a whole number from 0"},
-        {"--crf", line.Crf,
-         [](const std::string& t, TRenderRequest& r) { return ReadNumber(t, r.Crf); },
-         "a whole number"},
+        {"--fps", line.Fps, ReadField<&TRenderRequest::Fps>, "a whole number of frames a second"},
+        {"--start", line.Start, ReadField<&TRenderRequest::Start>, "a number of seconds"},
+        {"--length", line.Length, ReadField<&TRenderRequest::Length>, "a number of seconds"},
+        {"--seed", line.Seed, ReadField<&TRenderRequest::Seed>, "a whole number from 0"},
+        {"--crf", line.Crf, ReadField<&TRenderRequest::Crf>, "a whole number"},
     };
     for (const auto& number : numbers) {
         if (number.Text.empty() || number.Read(number.Text, request)) continue;
