@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include "utils/number.h"
@@ -80,10 +79,13 @@ int WaylandOutputScale() {
     return width > 0 ? pixelWidth / width : 0;
 }
 
-ScaleFacts GatherScaleFacts() {
+ScaleFacts GatherScaleFacts(int outputScale) {
     ScaleFacts facts;
     if (const char* gdk = getenv("GDK_SCALE")) facts.GdkScale = gdk;
-    facts.FontDpi = XFontDpi();
+    facts.OutputScale = outputScale;
+    // Xft.dpi counts only when neither fact before it says anything; asking for it opens a
+    // connection to the X server (on a Wayland desktop, perhaps starting Xwayland).
+    if (PositiveWholeNumber(facts.GdkScale) == 0 && outputScale <= 0) facts.FontDpi = XFontDpi();
     float diagonal = 0, horizontal = 0, vertical = 0;
     if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0) {
         facts.HorizontalDpi = horizontal;
@@ -91,8 +93,6 @@ ScaleFacts GatherScaleFacts() {
     }
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) facts.ScreenHeight = mode.h;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && strcmp(driver, "wayland") == 0) facts.OutputScale = WaylandOutputScale();
     return facts;
 }
 

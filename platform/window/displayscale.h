@@ -35,7 +35,8 @@ double FontDpiOfResources(const std::string& resources);
 // measured on a high-DPI window that is never shown; 0 when it cannot be told.
 int WaylandOutputScale();
 
-// The facts of the desktop SDL's video part runs on (started by the caller).
-ScaleFacts GatherScaleFacts();
+// The facts of the desktop SDL's video part runs on (started by the caller), with the
+// output scale the caller measured (0 off Wayland).
+ScaleFacts GatherScaleFacts(int outputScale);
 
 }  // namespace window

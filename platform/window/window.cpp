@@ -80,13 +80,16 @@ bool OnWayland() {
     return driver && strcmp(driver, "wayland") == 0;
 }
 
-// Screen pixels to a unit of SDL's window sizes: 1 but on a scaled Wayland output.
-// Measured once a start of SDL's video part.
-int OutputRatio = 0;
-int WindowUnitPixels() {
-    if (OutputRatio == 0) OutputRatio = OnWayland() ? std::max(WaylandOutputScale(), 1) : 1;
-    return OutputRatio;
+// The Wayland output's scale (0 off Wayland, or when it cannot be told), measured on a
+// probe window once a start of SDL's video part; -1 until then.
+int OutputScale = -1;
+int MeasuredOutputScale() {
+    if (OutputScale < 0) OutputScale = OnWayland() ? WaylandOutputScale() : 0;
+    return OutputScale;
 }
+
+// Screen pixels to a unit of SDL's window sizes: 1 but on a scaled Wayland output.
+int WindowUnitPixels() { return std::max(MeasuredOutputScale(), 1); }
 
 // Where SDL counts in units of several pixels (Wayland at an output scale above 1), a
 // position in the window in those units becomes one in pixels.
@@ -310,7 +313,7 @@ bool InitVideo() {
     }
     XSetIOErrorHandler(OnDisplayConnectionLost);
     WindowsSinceStart = 0;
-    OutputRatio = 0;
+    OutputScale = -1;
     return true;
 }
 
@@ -330,7 +333,9 @@ std::string DisplayProtocol() {
     return "";
 }
 
-int DesktopDisplayScale() { return InitVideo() ? ScaleOf(GatherScaleFacts()) : 1; }
+int DesktopDisplayScale() {
+    return InitVideo() ? ScaleOf(GatherScaleFacts(MeasuredOutputScale())) : 1;
+}
 
 int DisplayScale() { return Scale; }
 
