@@ -47,7 +47,6 @@ extern "C" {
     X(av_frame_free)                   \
     X(av_frame_get_buffer)             \
     X(av_frame_make_writable)          \
-    X(av_frame_unref)                  \
     X(av_free)                         \
     X(av_freep)                        \
     X(av_interleaved_write_frame)      \
@@ -60,7 +59,6 @@ extern "C" {
     X(av_packet_unref)                 \
     X(av_read_frame)                   \
     X(av_rescale_q)                    \
-    X(av_samples_alloc)                \
     X(av_seek_frame)                   \
     X(av_strerror)                     \
     X(av_write_trailer)                \

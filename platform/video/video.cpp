@@ -26,6 +26,8 @@ namespace {
 
 // A picture stays with the encoder while this many more are drawn.
 constexpr int PictureSlots = 4;
+// The most sound converted in one go on its way to the encoder.
+constexpr int ConvertedFrames = 8192;
 
 struct ContainerInfo {
     Container Kind;
@@ -179,18 +181,14 @@ public:
 
     bool Sound(const float* frames, size_t count) {
         if (!soundCodec_) return true;
+        uint8_t** converted = converted_->extended_data;
         while (count > 0) {
-            const int run = static_cast<int>(std::min<size_t>(count, 8192));
-            uint8_t* converted[AV_NUM_DATA_POINTERS] = {};
-            const int error =
-                av_samples_alloc(converted, nullptr, 2, run, soundCodec_->sample_fmt, 0);
-            if (error < 0) return Fail(ErrorText(error));
+            const int run = static_cast<int>(std::min<size_t>(count, ConvertedFrames));
             const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(frames)};
             const int made = swr_convert(resampler_.get(), converted, run, in, run);
             const int kept = made < 0 ? made
                                       : av_audio_fifo_write(
                                             fifo_.get(), reinterpret_cast<void**>(converted), made);
-            av_freep(&converted[0]);
             if (kept < 0) return Fail("the sound could not be converted: " + ErrorText(kept));
             if (kept != made) return Fail("the sound could not be converted");
             frames += static_cast<size_t>(run) * 2;
@@ -360,10 +358,26 @@ private:
             return Refuse(reason, "libswresample cannot convert the sound: " + ErrorText(error));
         soundFrameSize_ = c->frame_size > 0 ? c->frame_size : 4096;
         fifo_.reset(av_audio_fifo_alloc(c->sample_fmt, 2, soundFrameSize_ * 4));
-        sound_.reset(av_frame_alloc());
         soundPacket_.reset(av_packet_alloc());
-        return Allocated(fifo_.get(), reason) && Allocated(sound_.get(), reason) &&
-               Allocated(soundPacket_.get(), reason);
+        if (!Allocated(fifo_.get(), reason) || !Allocated(soundPacket_.get(), reason)) return false;
+        // The sound on its way to the FIFO, and from it to the encoder: buffers made once for
+        // the film.
+        return AllocateSound(converted_, ConvertedFrames, reason) &&
+               AllocateSound(sound_, soundFrameSize_, reason);
+    }
+
+    // A frame of the given length in the codec's sample format, with its buffer.
+    bool AllocateSound(FramePtr& frame, int length, std::string& reason) {
+        frame.reset(av_frame_alloc());
+        if (!Allocated(frame.get(), reason)) return false;
+        AVFrame* f = frame.get();
+        f->format = soundCodec_->sample_fmt;
+        f->sample_rate = soundCodec_->sample_rate;
+        f->nb_samples = length;
+        int error = av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
+        if (error >= 0) error = av_frame_get_buffer(f, 0);
+        if (error < 0) return Refuse(reason, ErrorText(error));
+        return true;
     }
 
     // Floats where the codec takes them (AAC, Opus), else its first format (16-bit FLAC,
@@ -382,15 +396,13 @@ private:
         return true;
     }
 
+    // Sends frames of the FIFO's sound (at most a codec frame) to the encoder.
     bool EncodeSoundFrame(int frames) {
         AVFrame* f = sound_.get();
-        av_frame_unref(f);
+        // The encoder may still hold the last frame's buffer: then this gives a new one.
+        f->nb_samples = soundFrameSize_;
+        if (const int error = av_frame_make_writable(f); error < 0) return Fail(ErrorText(error));
         f->nb_samples = frames;
-        f->format = soundCodec_->sample_fmt;
-        f->sample_rate = soundCodec_->sample_rate;
-        int error = av_channel_layout_copy(&f->ch_layout, &soundCodec_->ch_layout);
-        if (error >= 0) error = av_frame_get_buffer(f, 0);
-        if (error < 0) return Fail(ErrorText(error));
         if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(f->data), frames) != frames)
             return Fail("the sound could not be read back");
         f->pts = soundSent_;
@@ -427,6 +439,7 @@ private:
     FramePtr source_;  // the picture as OpenGL gave it, in the slot it was read into
     FramePtr picture_;
     FramePtr sound_;
+    FramePtr converted_;  // the sound converted to the codec's sample format
     PacketPtr picturePacket_;
     PacketPtr soundPacket_;
     std::mutex muxLock_;
