@@ -88,8 +88,7 @@ std::string QueuePathBeside(const std::string& ini) {
 }
 
 std::string InstalledDemoTune(const std::string& executable) {
-    const std::string bin = FolderOf(executable);
-    return FolderOf(bin) + (FolderOf(bin) == "/" ? "" : "/") + "share/veltra/veltra-demo.xm";
+    return PathIn(FolderOf(FolderOf(executable)), "share/veltra/veltra-demo.xm");
 }
 
 bool MakePrivateFolder(const std::string& folder) {

@@ -100,16 +100,14 @@ std::string FileUriOf(const std::string& path) {
 }
 
 // A path on a line of its own, as ReadM3u gives it back: the path itself when the line
-// reads back as the same path, else (blanks at its ends, a line break, a name that looks
-// like a URI) its file:// URI. Empty for a path no line can give back: an empty one, or a
-// relative one that cannot stand on a line (a relative entry is read from the reader's
-// folder in any case).
+// reads back as the same path, else (blanks at its ends, a line break) its file:// URI. Empty for a
+// path no line can give back: an empty one, or a relative one that cannot stand on a line (a
+// relative entry is read from the reader's folder in any case).
 std::string QueueLine(const std::string& path) {
     const bool oneLine = !path.empty() && path.find_first_of("\r\n") == std::string::npos &&
                          Trimmed(path) == path && path[0] != '#';
     if (path.empty() || path[0] != '/') return oneLine ? path : std::string();
-    if (oneLine && PathFromArgument(path, "/") == path) return path;
-    return FileUriOf(path);
+    return oneLine ? path : FileUriOf(path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "platform/bus/session.h"
 #include "utils/formats.h"
+#include "utils/number.h"
 
 namespace bus {
 
@@ -115,15 +117,9 @@ std::string TrackPath(uint32_t track) {
 
 // The id a track path names; 0 for a path that names none of ours.
 uint32_t TrackIdOf(const std::string& path) {
-    const std::string prefix = TrackPathPrefix;
-    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) return 0;
-    uint64_t id = 0;
-    for (size_t i = prefix.size(); i < path.size(); ++i) {
-        if (path[i] < '0' || path[i] > '9') return 0;
-        id = id * 10 + static_cast<uint64_t>(path[i] - '0');
-        if (id > UINT32_MAX) return 0;
-    }
-    return static_cast<uint32_t>(id);
+    const std::string_view prefix = TrackPathPrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0) return 0;
+    return ReadNumber<uint32_t>(std::string_view(path).substr(prefix.size()), 1).value_or(0);
 }
 
 const TrackListEntry* FindTrack(uint32_t id) {
