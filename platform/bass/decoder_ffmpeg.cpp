@@ -105,8 +105,7 @@ private:
     // Converts frame_ into pending_, dropping what lies before discardUntil_ after a seek.
     bool Take();
     bool ConvertFrom(AVFrame& frame);
-    // Back to the first frame (after the prescan).
-    bool Rewind();
+    // The length in frames, from the packets' time stamps (the prescan); reads to the end.
     uint64_t CountFrames();
 
     // Freed last: the format context reads through the I/O context until it is closed,
@@ -210,7 +209,7 @@ bool FfmpegDecoder::Open(AudioFormat format, bool prescan, std::string& reason) 
     }
     if (!exact_ && prescan) {
         length_ = CountFrames();
-        if (!Rewind()) return false;
+        if (!Seek(0)) return false;  // back to the start, after counting to the end
     }
     reason = "an " + name + " file with no sound in it";
     if (length_ == 0) return false;
@@ -378,14 +377,6 @@ uint64_t FfmpegDecoder::CountFrames() {
     }
     const int64_t frames = av_rescale_q(end, timeBase_, {1, rate_}) - firstSample_;
     return frames > 0 ? static_cast<uint64_t>(frames) : 0;
-}
-
-bool FfmpegDecoder::Rewind() {
-    const int64_t length = static_cast<int64_t>(length_);
-    length_ = std::max<uint64_t>(length_, 1);  // Seek refuses a frame past the length
-    const bool ok = Seek(0);
-    length_ = static_cast<uint64_t>(length);
-    return ok;
 }
 
 }  // namespace

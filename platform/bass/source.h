@@ -31,8 +31,7 @@ public:
     int64_t Read(void* buffer, size_t count);
     // lseek rules (SEEK_SET, SEEK_CUR, SEEK_END); -1 for a position outside 0..Size.
     int64_t Seek(int64_t offset, int whence);
-    // The first bytes, or those from offset on, without moving the position.
-    std::vector<uint8_t> Head(size_t count) { return BytesAt(0, count); }
+    // The bytes from offset on, without moving the position.
     std::vector<uint8_t> BytesAt(uint64_t offset, size_t count);
     // Drops the first bytes of the window: what was at offset is now at 0. The
     // position goes back to 0.
