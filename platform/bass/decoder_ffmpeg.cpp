@@ -167,7 +167,7 @@ bool FfmpegDecoder::Open(AudioFormat format, bool prescan, std::string& reason) 
     }
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    reason = "an " + name + " file with no sound in it";
+    reason = "the " + name + " file holds no sound";
     if (stream_ < 0 || codec == nullptr) {
         if (stream_ == AVERROR_DECODER_NOT_FOUND) reason = "a kind of audio that cannot be decoded";
         return false;
@@ -211,7 +211,7 @@ bool FfmpegDecoder::Open(AudioFormat format, bool prescan, std::string& reason) 
         length_ = CountFrames();
         if (!Seek(0)) return false;  // back to the start, after counting to the end
     }
-    reason = "an " + name + " file with no sound in it";
+    reason = "the " + name + " file holds no sound";
     if (length_ == 0) return false;
     reason.clear();
     return true;
