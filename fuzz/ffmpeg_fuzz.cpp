@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "fuzz/decoder_reads.h"
 #include "platform/bass/decoder_ffmpeg.h"
 
 namespace {
@@ -17,17 +17,6 @@ const bass::AudioFormat Formats[] = {
     bass::AudioFormat::Ape,     bass::AudioFormat::WavPack,  bass::AudioFormat::Adts,
     bass::AudioFormat::OggFlac,
 };
-
-void ReadSome(bass::Decoder& decoder, uint64_t from, uint64_t frames) {
-    std::vector<float> block(1024 * static_cast<size_t>(decoder.Channels()));
-    uint64_t done = 0;
-    while (done < frames) {
-        const bass::ReadResult read = decoder.Read(block.data(), 1024);
-        if (read.frames > 1024 || from + done + read.frames > decoder.Length()) abort();
-        done += read.frames;
-        if (read.frames == 0) break;
-    }
-}
 
 }  // namespace
 

@@ -6,29 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "fuzz/decoder_reads.h"
 #include "platform/bass/decoders.h"
 #include "platform/bass/sniff.h"
-
-namespace {
-
-// Reads up to frames frames, checking that no read gives more than asked or runs past
-// the length; returns the frames read.
-uint64_t ReadSome(bass::Decoder& decoder, uint64_t from, uint64_t frames) {
-    std::vector<float> block(1024 * static_cast<size_t>(decoder.Channels()));
-    uint64_t done = 0;
-    while (done < frames) {
-        const bass::ReadResult read = decoder.Read(block.data(), 1024);
-        if (read.frames > 1024) abort();
-        if (from + done + read.frames > decoder.Length()) abort();
-        done += read.frames;
-        if (read.frames == 0) break;
-    }
-    return done;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<bass::Source> source = bass::Source::FromMemory(data, size);
