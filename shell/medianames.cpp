@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "platform/profile/profile.h"
@@ -18,7 +19,7 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Compares the digit runs starting at a[i] and b[j]; moves i and j past them.
-int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t& j) {
+int CompareNumbers(std::string_view a, size_t& i, std::string_view b, size_t& j) {
     while (i < a.size() && a[i] == '0') ++i;
     while (j < b.size() && b[j] == '0') ++j;
     const size_t startA = i, startB = j;
@@ -91,19 +92,26 @@ void Walk(const fs::path& folder, FolderWalk& walk, int depth) {
 }  // namespace
 
 bool NaturalPathLess(const std::string& a, const std::string& b) {
-    const fs::path left(a), right(b);
-    auto i = left.begin(), j = right.begin();
-    for (; i != left.end() && j != right.end(); ++i, ++j) {
-        const std::string x = i->string(), y = j->string();
-        if (x == y) continue;
-        return NaturalLess(x, y);
+    // Part by part, as views into the two texts: a sort of a whole library makes hundreds
+    // of thousands of these comparisons. Empty parts ("a//b") are passed over, as
+    // std::filesystem does.
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == '/') ++i;
+        while (j < b.size() && b[j] == '/') ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j != b.size();
+        const size_t endA = std::min(a.find('/', i), a.size());
+        const size_t endB = std::min(b.find('/', j), b.size());
+        const std::string_view x(a.data() + i, endA - i), y(b.data() + j, endB - j);
+        if (x != y) return NaturalLess(x, y);
+        i = endA;
+        j = endB;
     }
-    return i == left.end() && j != right.end();
 }
 
 bool IsPlayableName(const std::string& name) { return IsPlayableExtension(ExtensionOf(name)); }
 
-bool NaturalLess(const std::string& a, const std::string& b) {
+bool NaturalLess(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {

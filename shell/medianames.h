@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/filename.h"
@@ -21,7 +22,7 @@ bool IsPlayableName(const std::string& name);
 
 // Natural order: runs of digits compare by their value ("track2" before
 // "track10"), letters without regard to case; equal names fall back to bytes.
-bool NaturalLess(const std::string& a, const std::string& b);
+bool NaturalLess(std::string_view a, std::string_view b);
 // Paths folder by folder in natural order ("a/2/x" before "a/10/x", "a b/x" after "a/x").
 bool NaturalPathLess(const std::string& a, const std::string& b);
 
