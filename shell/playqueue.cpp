@@ -122,3 +122,9 @@ void PlayQueue::UnshuffledOrder(size_t position) {
     std::iota(order_.begin(), order_.end(), size_t{0});
     cursor_ = position < paths_.size() ? position : 0;
 }
+
+void PlayQueue::ReturnTo(TPlace place) {
+    if (place.Generation != generation_) return;
+    order_ = std::move(place.Order);
+    cursor_ = place.Cursor;
+}

@@ -63,6 +63,17 @@ public:
     void SetRepeat(TRepeat repeat) { repeat_ = repeat; }
     TRepeat Repeat() const { return repeat_; }
 
+    // Where the play order stands: what a failed move comes back to. The list itself does
+    // not change with a move, so it is not kept.
+    struct TPlace {
+        std::vector<size_t> Order;
+        size_t Cursor = 0;
+        uint32_t Generation = 0;
+    };
+    TPlace Place() const { return {order_, cursor_, generation_}; }
+    // Back to the place; ignored once the list has changed since it was taken.
+    void ReturnTo(TPlace place);
+
     // Where the shuffles take their numbers: a uniform integer in 0..n-1. The program's
     // random generator unless a test sets its own.
     std::function<size_t(size_t)> RandomBelow;

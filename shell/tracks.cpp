@@ -103,10 +103,10 @@ bool LoadTrack(const std::string& path, bool play) {
 
 // Loads the current track, or failing that the next loadable one going forward
 // (or back); a track no longer there is skipped with a line on standard error.
-// When only tracks that are gone were met, the queue goes back to home (as it was
+// When only tracks that are gone were met, the queue goes back to home (its place
 // before the move), the track still loaded. A close request ends the search: each
 // failure may show a box, and a signal closes only the box on screen.
-bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
+bool LoadFromCurrent(bool play, bool forward, PlayQueue::TPlace* home = nullptr) {
     // Each track tried at most once, also in a queue that repeats.
     for (size_t tried = 0; tried < Queue.Size() && !window::ClosePending(); ++tried) {
         const std::string path = Queue.Current();
@@ -126,7 +126,7 @@ bool LoadFromCurrent(bool play, bool forward, const PlayQueue* home = nullptr) {
     }
     TellSkipped();
     // Only tracks that were gone: the old music is still loaded, so is its place.
-    if (Channel != 0 && home) Queue = *home;
+    if (Channel != 0 && home) Queue.ReturnTo(std::move(*home));
     return false;
 }
 
@@ -244,7 +244,7 @@ bool HasPreviousTrack() {
 void PlayNextTrack() {
     ForgetQueueIfMusicChanged();
     const bool play = Playing();
-    const PlayQueue home = Queue;
+    PlayQueue::TPlace home = Queue.Place();
     if (!Queue.MoveNext()) return;
     LoadFromCurrent(play, true, &home);
 }
@@ -256,7 +256,7 @@ void PlayPreviousTrack() {
         return;
     }
     const bool play = Playing();
-    const PlayQueue home = Queue;
+    PlayQueue::TPlace home = Queue.Place();
     Queue.MovePrevious();
     LoadFromCurrent(play, false, &home);
 }
@@ -280,7 +280,7 @@ void FollowTrackEnd(TPlayState before) {
             ++Restarts;
         }
     } else {
-        const PlayQueue home = Queue;
+        PlayQueue::TPlace home = Queue.Place();
         if (!Queue.MoveOnAtEnd()) return;
         LoadFromCurrent(Settings.EnableSound, true, &home);
     }
@@ -296,10 +296,11 @@ TRepeat RepeatMode() { return Queue.Repeat(); }
 
 bool PlayTrackWithId(uint32_t id) {
     ForgetQueueIfMusicChanged();
-    const PlayQueue home = Queue;
+    PlayQueue::TPlace home = Queue.Place();
+    const uint32_t playing = Queue.CurrentId();
     if (!Queue.MoveToId(id)) return false;
     // The track playing now, asked for again: it stays as it is.
-    if (Queue.CurrentId() == home.CurrentId() && Channel == QueueChannel) return true;
+    if (Queue.CurrentId() == playing && Channel == QueueChannel) return true;
     LoadFromCurrent(Settings.EnableSound, true, &home);
     return true;
 }

@@ -250,3 +250,29 @@ TEST(PlayQueue, AQueueReplacedWhileShuffledStartsAtItsFirstTrack) {
     std::vector<std::string> played = Walk(queue, 2);
     EXPECT_EQ(Sorted(played), (std::vector<std::string>{"/x.wav", "/y.wav", "/z.wav"}));
 }
+
+// A move that found nothing to play goes back to the place before it: the same track, and
+// a repeated shuffled queue's order without the round the move added. A place taken before
+// the list changed is no place in the new one.
+TEST(PlayQueue, ReturningToAPlaceUndoesTheMovesButNotANewList) {
+    PlayQueue queue = Seeded(4);
+    queue.Replace({"/a.wav", "/b.wav", "/c.wav"});
+    queue.SetShuffle(true);
+    queue.SetRepeat(TRepeat::Playlist);
+    Walk(queue, 2);
+    const std::string last = queue.Current();
+    PlayQueue::TPlace place = queue.Place();
+    EXPECT_TRUE(queue.MoveNext());  // a new round after the last
+    queue.ReturnTo(place);
+    EXPECT_EQ(queue.Current(), last);
+    EXPECT_TRUE(queue.HasPrevious());
+    std::vector<std::string> back;
+    while (queue.MovePrevious()) back.push_back(queue.Current());
+    EXPECT_EQ(back.size(), 2u);
+
+    place = queue.Place();
+    queue.Replace({"/x.wav", "/y.wav"});
+    queue.MoveNext();
+    queue.ReturnTo(place);
+    EXPECT_EQ(queue.Current(), "/y.wav");
+}
