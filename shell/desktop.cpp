@@ -64,8 +64,7 @@ void Describe(bus::TrackDescription& description, const bass::TrackTags& tags) {
 
 // A track of the list the desktop asks about, from its file's own tags.
 bus::TrackDescription DescribeFile(const std::string& path) {
-    bass::TrackTags tags = bass::ReadTrackTags(path);
-    if (tags.Title.empty()) tags.Title = FileTitle(path);
+    const bass::TrackTags tags = TrackTagsOf(path);
     bus::TrackDescription description;
     Describe(description, tags);
     description.ArtPath = bus::CoverArtPath(path, tags.CoverData, tags.CoverMime);

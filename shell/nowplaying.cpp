@@ -22,6 +22,12 @@ void ShowLines(const std::vector<std::string>& lines, int32_t standFrames) {
 
 std::string FileTitle(const std::string& path) { return bass::TagTextAsUtf8(StemOf(path)); }
 
+bass::TrackTags TrackTagsOf(const std::string& path) {
+    bass::TrackTags tags = bass::ReadTrackTags(path);
+    if (tags.Title.empty()) tags.Title = FileTitle(path);
+    return tags;
+}
+
 std::vector<std::string> TitleLines(const bass::TrackTags& tags) {
     std::vector<std::string> lines = {tags.Title};
     if (!tags.Artist.empty()) lines.push_back(tags.Artist);
@@ -35,8 +41,7 @@ void FollowNowPlaying() {
         Now.Channel = Channel;
         if (Channel != 0) {
             Now.FileName = Settings.FileName;
-            Now.Tags = bass::ReadTrackTags(Now.FileName);
-            if (Now.Tags.Title.empty()) Now.Tags.Title = FileTitle(Now.FileName);
+            Now.Tags = TrackTagsOf(Now.FileName);
         }
         StartsSeen = RepeatedStarts();
     }

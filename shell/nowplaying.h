@@ -26,6 +26,8 @@ const TNowPlaying& NowPlaying();
 
 // "/music/My Song.mp3" gives "My Song", as UTF-8.
 std::string FileTitle(const std::string& path);
+// The file's tags, its FileTitle standing in for a missing title.
+bass::TrackTags TrackTagsOf(const std::string& path);
 
 // The track's title, then its artist and its album where the tags name them.
 std::vector<std::string> TitleLines(const bass::TrackTags& tags);

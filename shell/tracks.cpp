@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 #include "audio/music.h"
@@ -11,6 +10,7 @@
 #include "platform/window/window.h"
 #include "settings/commons.h"
 #include "shell/medianames.h"
+#include "utils/filename.h"
 #include "utils/iniplace.h"
 #include "utils/playlist.h"
 
@@ -321,7 +321,7 @@ std::string SkippedFilesMessage(const std::vector<std::string>& paths) {
     std::string text = "Can't load " + std::to_string(count) + (count == 1 ? " file" : " files");
     text += ", skipped:";
     for (size_t i = 0; i < std::min(count, SkippedNamesShown); ++i) {
-        text += "\r" + std::filesystem::path(paths[i]).filename().string();
+        text += "\r" + NameOf(paths[i]);
     }
     if (count > SkippedNamesShown) {
         text += "\rand " + std::to_string(count - SkippedNamesShown) + " more";
