@@ -109,16 +109,8 @@ void TDrawMsg::CreateFonts() {
 }
 
 void TDrawMsg::DeleteFonts() {
-    // Lists built for another device context died with its rendering context, and
-    // their names may already belong to someone else's lists in this one.
-    if (FontsDC == DeviceContext) {
-        glDeleteLists(InfoFont.ListBase, 256);
-        glDeleteLists(MsgFont.ListBase, 256);
-    }
-    ForgetGLFont(InfoFont.ListBase, FontsDC);
-    ForgetGLFont(MsgFont.ListBase, FontsDC);
-    InfoFont.ListBase = 0;
-    MsgFont.ListBase = 0;
+    DeleteGLFont(InfoFont, FontsDC);
+    DeleteGLFont(MsgFont, FontsDC);
 }
 
 void TDrawMsg::Draw() {

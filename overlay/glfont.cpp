@@ -312,6 +312,12 @@ void ForgetGLFont(uint32_t listBase, HDC dc) {
     if (font != FontTexts().end() && font->second.DC == dc) ForgetFont(listBase);
 }
 
+void DeleteGLFont(TGLFont& font, HDC builtFor) {
+    if (font.ListBase != 0 && builtFor == DeviceContext) glDeleteLists(font.ListBase, 256);
+    ForgetGLFont(font.ListBase, builtFor);
+    font.ListBase = 0;
+}
+
 namespace {
 
 // A bitmap to be set into a joined one with its origin at (X, Y), y up.

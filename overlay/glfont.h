@@ -53,6 +53,11 @@ void SetGlyphByGlyphText(bool on);
 // Forgets the glyphs and composed texts kept for the font built at listBase for the
 // device context dc; its owner calls this when it deletes the font's lists.
 void ForgetGLFont(uint32_t listBase, HDC dc);
+// Deletes the font's lists, built for the device context builtFor, forgets what is kept
+// of it and sets its ListBase to 0. Lists built for another device context died with its
+// rendering context, and their names may already belong to other lists in this one: they
+// are left alone.
+void DeleteGLFont(TGLFont& font, HDC builtFor);
 
 // A text's glyphs laid side by side at their advances in one bitmap, laid out as a
 // glyph's; Advance is the sum of the glyphs' advances.

@@ -60,13 +60,7 @@ void TCustomPanel::BuildFont() {
     CreateGLFont(Font, FontSize, "Verdana", false);
 }
 
-void TCustomPanel::DeleteFont() {
-    // Lists built for another device context died with its rendering context, and
-    // their names may already belong to another object's lists in this one.
-    if (ListsDC == DeviceContext) glDeleteLists(Font.ListBase, 256);
-    ForgetGLFont(Font.ListBase, ListsDC);
-    Font.ListBase = 0;
-}
+void TCustomPanel::DeleteFont() { DeleteGLFont(Font, ListsDC); }
 
 void TCustomPanel::RebuildFont() {
     FontDC = DeviceContext;

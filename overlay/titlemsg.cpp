@@ -77,15 +77,8 @@ void TTitleMsg::CreateFonts() {
 }
 
 void TTitleMsg::DeleteFonts() {
-    // Lists built for another device context died with its rendering context.
-    if (FontsDC == DeviceContext) {
-        glDeleteLists(TitleFont.ListBase, 256);
-        glDeleteLists(LineFont.ListBase, 256);
-    }
-    ForgetGLFont(TitleFont.ListBase, FontsDC);
-    ForgetGLFont(LineFont.ListBase, FontsDC);
-    TitleFont.ListBase = 0;
-    LineFont.ListBase = 0;
+    DeleteGLFont(TitleFont, FontsDC);
+    DeleteGLFont(LineFont, FontsDC);
 }
 
 void TTitleMsg::Show(const std::vector<std::string>& lines, int32_t standFrames) {
