@@ -66,13 +66,9 @@ std::string ModuleMetadata(openmpt_module* module, const char* key) {
     return TagTextAsUtf8(text);  // libopenmpt gives UTF-8 already; this keeps it so
 }
 
-bool ReadModuleTags(const std::string& path, TrackTags& tags) {
-    int error = 0;
-    std::string reason;
-    std::unique_ptr<Source> source = Source::OpenFile(path.c_str(), 0, 0, error, reason);
-    if (!source) return false;
+bool ReadModuleTags(Source& source, TrackTags& tags) {
     std::vector<uint8_t> data;
-    if (!source->ReadAll(data, MaxModuleTagBytes) || data.empty()) return false;
+    if (!source.ReadAll(data, MaxModuleTagBytes) || data.empty()) return false;
     // The samples and patterns are not needed for the header's texts.
     const openmpt_module_initial_ctl ctls[] = {
         {"load.skip_samples", "1"}, {"load.skip_patterns", "1"}, {nullptr, nullptr}};
@@ -383,11 +379,15 @@ TrackTags ReadTrackTags(const std::string& path) {
     std::string reason;
     std::unique_ptr<Source> source = Source::OpenFile(path.c_str(), 0, 0, error, reason);
     if (!source) return tags;
+    // A module's tags are read from the whole file: what the sniffer reads is kept for it.
+    source->KeepHead(SniffHeadBytes());
     const AudioFormat format = SniffAudio(*source).Format;
-    source.reset();
     if (format == AudioFormat::Module) {
-        ReadModuleTags(path, tags);
-    } else if (format == AudioFormat::Matroska) {
+        ReadModuleTags(*source, tags);
+        return tags;
+    }
+    source.reset();  // the other readers open the file by its name
+    if (format == AudioFormat::Matroska) {
         ReadMatroskaTags(path, tags);
     } else if (format != AudioFormat::Unknown) {
         ReadTagLibTags(path, format, tags);
