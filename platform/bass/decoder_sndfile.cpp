@@ -125,17 +125,16 @@ constexpr int64_t MostFramesPerByte = 8192;
 sf_count_t OggFramesByLastPage(Source& source, AudioFormat format, int rate) {
     const std::vector<uint8_t> head = source.BytesAt(0, 27 + 255 + 19);
     if (head.size() < 27 || rate <= 0) return 0;
-    const uint32_t serial = static_cast<uint32_t>(head[14]) | head[15] << 8 | head[16] << 16 |
-                            static_cast<uint32_t>(head[17]) << 24;
+    const uint32_t serial = LittleEndian32(head.data() + 14);
     const int64_t granule = LastGoodGranule(source, serial);
     if (granule <= 0 || granule / MostFramesPerByte > source.Size() || granule > INT64_MAX / rate) {
         return 0;
     }
     if (format != AudioFormat::OggOpus) return granule;
     // Opus counts at 48 kHz from before the encoder's delay (the header's pre-skip).
-    const size_t packet = 27 + size_t{head[26]};
+    const size_t packet = OggFirstPacketAt(head.data());
     if (head.size() < packet + 12) return 0;
-    const int64_t preSkip = head[packet + 10] | head[packet + 11] << 8;
+    const int64_t preSkip = LittleEndian16(head.data() + packet + 10);
     const int64_t frames = (granule - preSkip) * rate / 48000;
     return frames > 0 ? frames : 0;
 }

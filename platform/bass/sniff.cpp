@@ -29,12 +29,6 @@ uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-}
-
-uint16_t LittleEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
-
 // ---- MPEG audio frames ----------------------------------------------------------
 
 struct FrameHeader {
@@ -164,7 +158,7 @@ AudioFormat OggCodec(const uint8_t* data, size_t size) {
     if (!Starts(data, size, 0, "OggS") || size < 27 || data[4] != 0 || !(data[5] & 0x02)) {
         return AudioFormat::Unknown;
     }
-    const size_t packet = 27 + size_t{data[26]};
+    const size_t packet = OggFirstPacketAt(data);
     if (Starts(data, size, packet, "\x01vorbis")) return AudioFormat::OggVorbis;
     if (Starts(data, size, packet, "OpusHead")) return AudioFormat::OggOpus;
     if (Starts(data, size, packet,

@@ -46,6 +46,9 @@ bool IsWave(const uint8_t* data, size_t size);
 bool IsAiff(const uint8_t* data, size_t size);
 // Vorbis, Opus or FLAC in Ogg; Unknown for anything else.
 AudioFormat OggCodec(const uint8_t* data, size_t size);
+// Where an Ogg page's first packet starts: past its 27-byte header and its segment table
+// (data holds the header).
+inline size_t OggFirstPacketAt(const uint8_t* data) { return 27 + size_t{data[26]}; }
 bool IsFlac(const uint8_t* data, size_t size);
 bool IsMp4(const uint8_t* data, size_t size);
 bool IsMatroska(const uint8_t* data, size_t size);
@@ -61,6 +64,12 @@ int64_t FindMpegFrames(const uint8_t* data, size_t size, bool atEnd);
 int64_t FindAdtsFrames(const uint8_t* data, size_t size, bool atEnd);
 // libopenmpt's header probe, on the first bytes of a file of fileSize bytes.
 bool IsModule(const uint8_t* data, size_t size, uint64_t fileSize);
+
+// Little-endian numbers in a file's bytes.
+inline uint16_t LittleEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
+inline uint32_t LittleEndian32(const uint8_t* p) {
+    return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
 
 // Short names for messages: "FLAC", "MP4"...
 const char* FormatName(AudioFormat format);
