@@ -95,19 +95,10 @@ TagLib::String Utf8String(const std::string& utf8) {
 std::string EightBitText(const TagLib::ByteVector& data) {
     return TagTextAsUtf8(std::string(data.data(), data.size()));
 }
-class Id3v1Text final : public TagLib::ID3v1::StringHandler {
-public:
-    TagLib::String parse(const TagLib::ByteVector& data) const override {
-        return Utf8String(EightBitText(data));
-    }
-};
-class Id3v2Latin1Text final : public TagLib::ID3v2::Latin1StringHandler {
-public:
-    TagLib::String parse(const TagLib::ByteVector& data) const override {
-        return Utf8String(EightBitText(data));
-    }
-};
-class RiffInfoText final : public TagLib::RIFF::Info::StringHandler {
+// A TagLib handler of 8-bit tag text (of the handler class Base) that reads it as
+// EightBitText does.
+template <class Base>
+class EightBitTextHandler final : public Base {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override {
         return Utf8String(EightBitText(data));
@@ -123,9 +114,9 @@ public:
 void SetUpTagLibOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static Id3v1Text id3v1;
-        static Id3v2Latin1Text id3v2;
-        static RiffInfoText riffInfo;
+        static EightBitTextHandler<TagLib::ID3v1::StringHandler> id3v1;
+        static EightBitTextHandler<TagLib::ID3v2::Latin1StringHandler> id3v2;
+        static EightBitTextHandler<TagLib::RIFF::Info::StringHandler> riffInfo;
         static NoDebugMessages quiet;
         TagLib::ID3v1::Tag::setStringHandler(&id3v1);
         TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2);
