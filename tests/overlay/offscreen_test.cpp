@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "settings/commons.h"
 #include "support/gl_context.h"
 #include "tests/overlay/overlay_gl.h"
+#include "tests/support/env_override.h"
 
 namespace {
 
@@ -93,8 +95,8 @@ TEST(OffscreenOverlay, DrawsTheSamePixelsAsTheWindow) {
         glDeleteTextures(5, Textures);
     }
     // The render has no display at all.
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
+    std::optional<EnvOverride> noDisplay;
+    noDisplay.emplace("DISPLAY", nullptr);
     std::string reason;
     auto surface = offscreen::Surface::Create(Width, Height, reason);
     ASSERT_TRUE(surface) << reason;
@@ -104,7 +106,7 @@ TEST(OffscreenOverlay, DrawsTheSamePixelsAsTheWindow) {
     std::vector<uint8_t> rgba(static_cast<size_t>(Width) * Height * 4);
     surface->ReadPixels(rgba.data());
     glDeleteTextures(5, Textures);
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    noDisplay.reset();
 
     const std::vector<uint8_t> offscreenPicture = RgbOf(rgba);
     ASSERT_EQ(offscreenPicture.size(), inWindow.size());

@@ -6,36 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <tuple>
 
+#include "tests/support/env_override.h"
 #include "tests/support/tempdir.h"
-
-namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-}  // namespace
 
 TEST(IniPlace, PortableCopiesKeepTheIniBesideThemAndInstalledOnesUseTheConfigFolder) {
     const std::string exe = "/usr/bin/veltra";
@@ -143,8 +117,8 @@ TEST(IniPlace, StateAndCacheHomesFollowTheirVariablesElseHome) {
             {nullptr, "/", h.UnderHome},
         };
         for (const auto& [xdgValue, homeValue, want] : cases) {
-            ScopedEnv xdg(h.Variable, xdgValue);
-            ScopedEnv home("HOME", homeValue);
+            const EnvOverride xdg(h.Variable, xdgValue);
+            const EnvOverride home("HOME", homeValue);
             EXPECT_EQ(h.Folder(), want) << h.Variable << "=" << (xdgValue ? xdgValue : "(unset)");
         }
     }
@@ -164,15 +138,15 @@ TEST(IniPlace, ConfigHomeFollowsXdgConfigHomeElseHome) {
         {nullptr, "/", "/.config"},
     };
     for (const Case& c : cases) {
-        ScopedEnv xdg("XDG_CONFIG_HOME", c.Xdg);
-        ScopedEnv home("HOME", c.Home);
+        const EnvOverride xdg("XDG_CONFIG_HOME", c.Xdg);
+        const EnvOverride home("HOME", c.Home);
         EXPECT_EQ(ConfigHome(), c.Want) << (c.Xdg ? c.Xdg : "(unset)") << " " << c.Home;
     }
 }
 
 TEST(IniPlace, AWritableFolderMakesACopyPortable) {
     TempDir dir;
-    ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
+    const EnvOverride xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
     const std::string exe = dir.Write("player", "");
     TIniPlace place = FindIniPlace(exe);
     EXPECT_EQ(place.ReadFrom, dir.File("player.ini"));
@@ -205,7 +179,7 @@ bool SendsToConfigFolder(const std::string& exe, const std::string& readFrom,
 TEST(IniPlace, AnUnwritableFolderSendsTheSettingsToTheConfigFolder) {
     TempDir dir;
     chmod(dir.File("").c_str(), 0755);  // the user nobody must reach the folders below
-    ScopedEnv xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
+    const EnvOverride xdg("XDG_CONFIG_HOME", dir.File("config").c_str());
     mkdir(dir.File("bin").c_str(), 0755);
     const std::string exe = dir.Write("bin/veltra", "");
     dir.Write("bin/veltra.ini", "[Shape]\nTrace=3\n");

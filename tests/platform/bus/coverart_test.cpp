@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "tests/support/env_override.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -108,7 +110,8 @@ TEST(CoverArt, APictureBesideTheTrackIsFoundByItsNameInAnyCase) {
 
 TEST(CoverArt, TheEmbeddedCoverGoesIntoTheUsersCacheAndWinsOverTheOneBeside) {
     TempDir home;
-    setenv("XDG_CACHE_HOME", home.File("cache").c_str(), 1);
+    std::optional<EnvOverride> cache;
+    cache.emplace("XDG_CACHE_HOME", home.File("cache"));
     TempDir album;
     album.Write("cover.jpg", Jpeg);
     const std::string track = album.Write("song.mp3", "music");
@@ -120,16 +123,10 @@ TEST(CoverArt, TheEmbeddedCoverGoesIntoTheUsersCacheAndWinsOverTheOneBeside) {
         << "bytes the tags gave no picture type";
     // The cache is the settings' rule's: a relative $XDG_CACHE_HOME is ignored for
     // $HOME/.cache, as it is for the config and state folders.
-    setenv("XDG_CACHE_HOME", "relative/cache", 1);
+    cache.emplace("XDG_CACHE_HOME", "relative/cache");
     const std::string ownHome = home.File("home");
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    setenv("HOME", ownHome.c_str(), 1);
+    const EnvOverride homeFolder("HOME", ownHome);
     const std::string underHome = bus::CoverArtPath(track, Png, "image/png");
     EXPECT_EQ(underHome.substr(0, (ownHome + "/.cache/veltra/covers/").size()),
               ownHome + "/.cache/veltra/covers/");
-    if (oldHome)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
 }

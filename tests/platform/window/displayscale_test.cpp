@@ -117,13 +117,13 @@ public:
 };
 
 TEST(DesktopDisplayScale, ThePlainVirtualDisplayHasScaleOne) {
-    unsetenv("GDK_SCALE");
+    const EnvOverride noGdkScale("GDK_SCALE", nullptr);
     ASSERT_TRUE(window::InitVideo());
     EXPECT_EQ(window::DesktopDisplayScale(), 1);
 }
 
 TEST(DesktopDisplayScale, XftDpiOf192OnTheDisplayGivesScaleTwo) {
-    unsetenv("GDK_SCALE");
+    const EnvOverride noGdkScale("GDK_SCALE", nullptr);
     XResources resources("Xft.dpi:\t192\n");
     ASSERT_NE(resources.Connection, nullptr);
     ASSERT_TRUE(window::InitVideo());

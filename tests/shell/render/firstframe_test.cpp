@@ -17,6 +17,7 @@
 #include "shell/mainwindow.h"
 #include "shell/objects.h"
 #include "shell/program.h"
+#include "tests/support/env_override.h"
 #include "utils/random.h"
 
 namespace {
@@ -45,17 +46,15 @@ std::vector<uint8_t> WindowFirstFrame(uint64_t seed) {
 }
 
 std::vector<uint8_t> FilmFrameZero(uint64_t seed) {
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
     std::vector<uint8_t> rgba(static_cast<size_t>(Width) * Height * 4);
     {
+        const EnvOverride noDisplay("DISPLAY", nullptr);
         TFilmPicture picture;
         std::string reason;
         EXPECT_TRUE(picture.Open(Width, Height, seed, reason)) << reason;
         picture.Draw(0);
         picture.Read(0, rgba.data());
     }
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     std::vector<uint8_t> rgb;
     rgb.reserve(rgba.size() / 4 * 3);
     for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
