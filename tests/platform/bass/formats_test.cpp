@@ -1,6 +1,5 @@
 // Every format opens through the right loader and reports its true length; bad input
 // of every kind is refused or played, never a crash or a hang.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,27 +285,6 @@ TEST_F(NoSound, AStreamWhoseFileIsRemovedPlaysOnToItsEnd) {
     EXPECT_NEAR(Seconds(handle), LengthSeconds(handle), FrameSeconds);
 }
 
-// What fd 2 receives while the scope lasts.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(const std::string& path)
-        : saved_(dup(2)), file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {
-        dup2(file_, 2);
-    }
-    ~StandardErrorCapture() { Stop(); }
-    void Stop() {
-        if (saved_ < 0) return;
-        dup2(saved_, 2);
-        close(saved_);
-        close(file_);
-        saved_ = -1;
-    }
-
-private:
-    int saved_;
-    int file_;
-};
-
 TEST_F(NoSound, TheDecodingLibrariesWriteNothingOfTheirOwnOnStandardError) {
     // Damage that libmpg123, libsndfile and FFmpeg each like to tell the terminal about.
     const std::string mp3 = dir.Read(std::filesystem::path(Tone("tone.mp3", 2.0)).filename());
@@ -326,15 +304,13 @@ TEST_F(NoSound, TheDecodingLibrariesWriteNothingOfTheirOwnOnStandardError) {
                                    m4aBytes.substr(m4aBytes.size() / 3)),
         dir.Write("bad.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0garbage", 27)),
     };
-    const std::string captured = dir.File("stderr.txt");
-    StandardErrorCapture capture(captured);
+    testing::internal::CaptureStderr();  // fd 2, where the libraries write
     for (const std::string& path : damaged) {
         bass::ReadTrackTags(path);
         DWORD handle = Load(path);
         if (handle != 0) PlayAWhileAndFree(handle);
     }
-    capture.Stop();
-    EXPECT_EQ(dir.Read("stderr.txt"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

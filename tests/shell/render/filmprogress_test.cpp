@@ -2,9 +2,7 @@
 #include "shell/filmprogress.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -12,20 +10,9 @@ namespace {
 // What the line writes to standard error while body runs.
 template <class TBody>
 std::string StandardError(TBody body) {
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    std::FILE* capture = std::tmpfile();
-    dup2(fileno(capture), STDERR_FILENO);
+    testing::internal::CaptureStderr();
     body();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::rewind(capture);
-    std::string text;
-    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture))
-        text.push_back(static_cast<char>(c));
-    std::fclose(capture);
-    return text;
+    return testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
