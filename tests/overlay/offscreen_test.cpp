@@ -18,6 +18,7 @@
 #include "support/gl_context.h"
 #include "tests/overlay/overlay_gl.h"
 #include "tests/support/env_override.h"
+#include "tests/support/halved_picture.h"
 
 namespace {
 
@@ -70,19 +71,6 @@ void DrawOverlayPicture() {
     glFinish();
 }
 
-std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(rgba.size() / 4 * 3);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
-    return rgb;
-}
-
-size_t LitCount(const std::vector<uint8_t>& rgb) {
-    size_t lit = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3) lit += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
-    return lit;
-}
-
 TEST(OffscreenOverlay, DrawsTheSamePixelsAsTheWindow) {
     Settings = TSettings();
     std::vector<uint8_t> inWindow;
@@ -111,7 +99,7 @@ TEST(OffscreenOverlay, DrawsTheSamePixelsAsTheWindow) {
     const std::vector<uint8_t> offscreenPicture = RgbOf(rgba);
     ASSERT_EQ(offscreenPicture.size(), inWindow.size());
     // Text, the clock, the panel's textures: a picture worth comparing.
-    EXPECT_GT(LitCount(inWindow), 5000u);
+    EXPECT_GT(LitPixels(inWindow), 5000u);
     size_t differing = 0;
     for (size_t i = 0; i < inWindow.size(); ++i) differing += inWindow[i] != offscreenPicture[i];
     EXPECT_EQ(differing, 0u);

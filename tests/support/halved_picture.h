@@ -1,6 +1,7 @@
 // Compares a picture drawn at display scale 2 with the one drawn at scale 1: the large
 // one is reduced to half its size, each pixel the mean of a 2 x 2 block, and the two are
 // then compared pixel by pixel. RGB rows, bottom row first, as glReadPixels gives them.
+// Also the small helpers the picture tests share (lit pixels, RGB of RGBA).
 #pragma once
 
 #include <cstdint>
@@ -56,4 +57,12 @@ inline size_t LitPixels(const std::vector<uint8_t>& pixels) {
     size_t n = 0;
     for (size_t i = 0; i < pixels.size(); i += 3) n += pixels[i] || pixels[i + 1] || pixels[i + 2];
     return n;
+}
+
+// RGB of an RGBA picture, the alpha dropped.
+inline std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    return rgb;
 }

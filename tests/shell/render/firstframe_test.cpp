@@ -18,6 +18,7 @@
 #include "shell/objects.h"
 #include "shell/program.h"
 #include "tests/support/env_override.h"
+#include "tests/support/halved_picture.h"
 #include "utils/random.h"
 
 namespace {
@@ -55,10 +56,7 @@ std::vector<uint8_t> FilmFrameZero(uint64_t seed) {
         picture.Draw(0);
         picture.Read(0, rgba.data());
     }
-    std::vector<uint8_t> rgb;
-    rgb.reserve(rgba.size() / 4 * 3);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
-    return rgb;
+    return RgbOf(rgba);
 }
 
 struct Comparison {
