@@ -8,9 +8,9 @@
 #include "tests/support/env_override.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+
+#include "tests/support/x_resources.h"
 
 namespace {
 
@@ -83,12 +83,8 @@ TEST_F(StandOver, WithoutThePlayersWindowADialogStandsAloneAboveTheOthers) {
 
 TEST(DialogTextOnTheDisplay, AtGdkScaleTwoBesideXftDpi192TheTextIsTwiceItsSizeNotFourTimes) {
     EnvOverride scale("GDK_SCALE", "2");
-    Display* x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr);
-    const char resources[] = "Xft.dpi:\t192\n";
-    XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
-    XSync(x, False);
+    XResources resources("Xft.dpi:\t192\n");
+    ASSERT_NE(resources.Connection, nullptr);
     ASSERT_TRUE(dialogs::EnsureGtk());
     gint dpi = 0;
     g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
@@ -96,7 +92,6 @@ TEST(DialogTextOnTheDisplay, AtGdkScaleTwoBesideXftDpi192TheTextIsTwiceItsSizeNo
         gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0));
     EXPECT_EQ(windowScale, 2);
     EXPECT_EQ(dpi / 1024 * windowScale, 192) << "text at twice the 96-dpi size";
-    XCloseDisplay(x);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include "tests/support/env_override.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/x_resources.h"
 
 namespace {
 
@@ -94,27 +93,6 @@ TEST(DisplayScale, XftDpiIsReadFromTheResourceText) {
     EXPECT_DOUBLE_EQ(window::FontDpiOfResources("Xft.dpi: lots\n"), 0.0);
     EXPECT_DOUBLE_EQ(window::FontDpiOfResources(""), 0.0);
 }
-
-// The test display's X resources, as xrdb sets them, for the scope of one test.
-class XResources {
-public:
-    explicit XResources(const std::string& text) : Connection(XOpenDisplay(nullptr)) {
-        if (!Connection) return;
-        XChangeProperty(Connection, DefaultRootWindow(Connection), XA_RESOURCE_MANAGER, XA_STRING,
-                        8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size()));
-        XSync(Connection, False);
-    }
-    ~XResources() {
-        if (!Connection) return;
-        XDeleteProperty(Connection, DefaultRootWindow(Connection), XA_RESOURCE_MANAGER);
-        XCloseDisplay(Connection);
-    }
-    XResources(const XResources&) = delete;
-    XResources& operator=(const XResources&) = delete;
-
-    Display* Connection;
-};
 
 TEST(DesktopDisplayScale, ThePlainVirtualDisplayHasScaleOne) {
     const EnvOverride noGdkScale("GDK_SCALE", nullptr);
