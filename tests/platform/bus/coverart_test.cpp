@@ -51,12 +51,7 @@ TEST(CoverArt, AnEmbeddedCoverIsWrittenOnceNamedByItsBytesForTheUserAlone) {
     // Other bytes, another name; nothing else is left in the folder (no temporary file).
     const std::string other = bus::CachedCover(Png, "image/png", folder);
     EXPECT_NE(other, path);
-    size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(EntriesOf(folder).size(), 2u);
 }
 
 TEST(CoverArt, TheFilesExtensionIsThePicturesTypesAndOtherTypesAreNoCover) {

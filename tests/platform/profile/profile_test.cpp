@@ -135,10 +135,7 @@ TEST(Profile, AWriteTheDiskRefusesLeavesTheOldFileWhole) {
         std::string ini = dir.Write("a.ini", "[S]\nK=1\n");
         EXPECT_FALSE(c.Write(dir, ini)) << c.What;
         EXPECT_EQ(dir.Read("a.ini"), "[S]\nK=1\n") << c.What;
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path))
-            left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{"a.ini"}) << c.What;
+        EXPECT_EQ(EntriesOf(dir.Path), std::vector<std::string>{"a.ini"}) << c.What;
     }
 }
 
@@ -171,9 +168,7 @@ TEST(Profile, AWriteLeavesNoTemporaryFileBehind) {
     TempDir dir;
     std::string ini = dir.File("a.ini");
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(WriteString(ini, "S", "K" + std::to_string(i), "v"));
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path)) ++entries;
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(EntriesOf(dir.Path).size(), 1u);
 }
 
 // --- several keys written at once -------------------------------------------------------
@@ -189,14 +184,6 @@ const std::vector<profile::KeyWrite> DefaultRun = {
     {"Shape", "Mode", "1"},         {"Shape", "Random Color", "1"},
     {"Shape", "Trace", "10"},
 };
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Every entry under folder, subfolders' included, as paths from it.
 std::vector<std::string> Tree(const std::string& folder) {
@@ -262,7 +249,7 @@ TEST(Profile, AllKeysAtOnceGiveTheBytesOfOneWriteAfterAnother) {
         EXPECT_EQ(profile::WriteStrings(byAll, c.Writes), eachWritten) << c.What;
         EXPECT_EQ(all.Read("v.ini"), one.Read("v.ini")) << c.What;
         EXPECT_EQ(ModeOf(byAll), ModeOf(byOne)) << c.What;
-        EXPECT_EQ(Entries(all.Path), std::vector<std::string>{"v.ini"}) << c.What;
+        EXPECT_EQ(EntriesOf(all.Path), std::vector<std::string>{"v.ini"}) << c.What;
     }
 }
 
@@ -276,7 +263,7 @@ TEST(Profile, WritesThatChangeNothingLeaveTheFileUntouched) {
     stat(ini.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced by an equal one";
     EXPECT_FALSE(profile::WriteStrings(dir.File("new.ini"), {{"S", "K", "a\nb"}}));
-    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"a.ini"})
+    EXPECT_EQ(EntriesOf(dir.Path), std::vector<std::string>{"a.ini"})
         << "a refused write made a file";
 }
 
@@ -407,7 +394,7 @@ TEST(Profile, AnOversizedFileIsSaidOnceAndNeitherReadNorReplaced) {
     struct stat info {};
     stat(ini.c_str(), &info);
     EXPECT_EQ(static_cast<size_t>(info.st_size), profile::MaxFileSize + 18);
-    EXPECT_EQ(Entries(dir.Path), std::vector<std::string>{"big.ini"});
+    EXPECT_EQ(EntriesOf(dir.Path), std::vector<std::string>{"big.ini"});
 }
 
 // A file last changed that many seconds ago.
@@ -445,7 +432,7 @@ TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
         std::sort(kept.begin(), kept.end());
     }
     profile::RemoveStaleTemporaries(ini);
-    EXPECT_EQ(Entries(dir.Path), kept);
+    EXPECT_EQ(EntriesOf(dir.Path), kept);
 
     // Behind a link they lie beside the target.
     TempDir linked;
@@ -455,8 +442,8 @@ TEST(Profile, StaleTemporaryFilesOfOurOwnAreRemovedAndNothingElse) {
     Age(linked.Write(".a.ini.Qwe123", ""), 3600);
     std::filesystem::create_symlink("real/t.ini", linked.File("a.ini"));
     profile::RemoveStaleTemporaries(linked.File("a.ini"));
-    EXPECT_EQ(Entries(linked.File("real")), std::vector<std::string>{"t.ini"});
-    EXPECT_EQ(Entries(linked.Path), (std::vector<std::string>{".a.ini.Qwe123", "a.ini", "real"}));
+    EXPECT_EQ(EntriesOf(linked.File("real")), std::vector<std::string>{"t.ini"});
+    EXPECT_EQ(EntriesOf(linked.Path), (std::vector<std::string>{".a.ini.Qwe123", "a.ini", "real"}));
 }
 
 TEST(Profile, AWholeFileIsReadOnlyFromARegularFile) {
@@ -479,10 +466,5 @@ TEST(Profile, AWholeFileIsReplacedKeepingItsMode) {
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(profile::WriteFile(dir.File("no/such/folder/q.m3u8"), "x"));
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path)) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1u) << "no temporary file left behind";
+    EXPECT_EQ(EntriesOf(dir.Path).size(), 1u) << "no temporary file left behind";
 }

@@ -14,7 +14,6 @@ extern "C" {
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,13 +161,6 @@ std::vector<float> TestSound(int rate, double seconds) {
     return frames;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 class Film : public ::testing::Test {
 protected:
     // A film of count pictures and count / Fps seconds of sound; the film is finished
@@ -287,9 +279,8 @@ TEST_F(Film, EachContainerHoldsItsTwoCodecs) {
         EXPECT_NEAR(back.Sound.size() / 2.0 / c.Rate, 1.2, 0.05) << c.Name;
     }
     // Nothing but the three films: no temporary file is left.
-    std::vector<std::string> names = FolderEntries(Folder.Path);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"film.mkv", "film.mp4", "film.webm"}));
+    EXPECT_EQ(EntriesOf(Folder.Path),
+              (std::vector<std::string>{"film.mkv", "film.mp4", "film.webm"}));
 }
 
 TEST_F(Film, PicturesAreTheRightWayUpInTheirOrder) {
@@ -351,24 +342,21 @@ TEST_F(Film, FlacSoundIsTheSixteenBitSoundSampleForSample) {
 }
 
 TEST_F(Film, AFileOfThatNameIsKeptUnlessReplacing) {
-    const std::string path = PathOf("film.mp4");
-    { std::ofstream(path) << "old"; }
+    const std::string path = Folder.Write("film.mp4", "old");
     std::string failure;
     EXPECT_FALSE(Write(path, 3, true, false, &failure));
     EXPECT_NE(failure.find("exists"), std::string::npos) << failure;
-    std::ifstream kept(path);
-    std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "old");
-    EXPECT_EQ(FolderEntries(Folder.Path), std::vector<std::string>{"film.mp4"});
+    EXPECT_EQ(Folder.Read("film.mp4"), "old");
+    EXPECT_EQ(EntriesOf(Folder.Path), std::vector<std::string>{"film.mp4"});
 
     EXPECT_TRUE(Write(path, 3, true, true, &failure)) << failure;
     EXPECT_EQ(Read(path).Pictures.size(), 3u);
-    EXPECT_EQ(FolderEntries(Folder.Path), std::vector<std::string>{"film.mp4"});
+    EXPECT_EQ(EntriesOf(Folder.Path), std::vector<std::string>{"film.mp4"});
 }
 
 TEST_F(Film, ADroppedFilmLeavesNoFileBehind) {
     ASSERT_TRUE(Write(PathOf("film.webm"), 4, false));
-    EXPECT_TRUE(FolderEntries(Folder.Path).empty());
+    EXPECT_TRUE(EntriesOf(Folder.Path).empty());
 }
 
 TEST_F(Film, AFailedWriteIsReportedAndLeavesNoFile) {
@@ -388,7 +376,7 @@ TEST_F(Film, AFailedWriteIsReportedAndLeavesNoFile) {
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_FALSE(written);
     EXPECT_NE(failure.find("too large"), std::string::npos) << failure;
-    EXPECT_TRUE(FolderEntries(Folder.Path).empty());
+    EXPECT_TRUE(EntriesOf(Folder.Path).empty());
 }
 
 TEST_F(Film, RefusesWhatItCannotWrite) {
@@ -412,5 +400,5 @@ TEST_F(Film, RefusesWhatItCannotWrite) {
             << c.Width << "x" << c.Height << "@" << c.Fps << " " << c.Name;
         EXPECT_FALSE(reason.empty());
     }
-    EXPECT_TRUE(FolderEntries(Folder.Path).empty());
+    EXPECT_TRUE(EntriesOf(Folder.Path).empty());
 }
