@@ -18,6 +18,7 @@
 #include "settings/commons.h"
 #include "support/fixtures.h"
 #include "tests/support/tempdir.h"
+#include "utils/filename.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ protected:
         StartupNames.clear();
     }
     void TearDown() override {
-        BASS_StreamFree(Channel);
-        BASS_MusicFree(Channel);
-        Channel = 0;
+        FreeMusic();
         BASS_Free();
     }
 
@@ -63,8 +62,23 @@ protected:
         }
     }
 
-    std::string Name(const std::string& path) {
-        return std::filesystem::path(path).filename().string();
+    std::string Name(const std::string& path) { return NameOf(path); }
+
+    // The names of the tracks heard, in turn, until the music stops or frames run out.
+    std::vector<std::string> HeardUntilStopped(int frames) {
+        std::vector<std::string> heard = {Name(Settings.FileName)};
+        for (int i = 0; i < frames && PlayState != psStopped; ++i) {
+            Play(0.02);
+            if (Name(Settings.FileName) != heard.back()) heard.push_back(Name(Settings.FileName));
+        }
+        return heard;
+    }
+
+    // As at exit: the audio ends, then the queue is saved (folder: the one made for it).
+    void SaveQueueAtExit(const std::string& folder) {
+        SettleQueue();
+        FreeMusic();
+        SaveQueue(queueFile, folder);
     }
 
     TempDir dir;
@@ -85,11 +99,7 @@ TEST_F(Tracks, EachTrackPlaysToItsEndThenTheNextAndAfterTheLastTheMusicStops) {
     EXPECT_FALSE(HasPreviousTrack());
     EXPECT_TRUE(HasNextTrack());
 
-    std::vector<std::string> heard = {Name(Settings.FileName)};
-    for (int i = 0; i < 150 && PlayState != psStopped; ++i) {
-        Play(0.02);
-        if (Name(Settings.FileName) != heard.back()) heard.push_back(Name(Settings.FileName));
-    }
+    const std::vector<std::string> heard = HeardUntilStopped(150);
     EXPECT_EQ(heard, (std::vector<std::string>{"1.wav", "2.wav", "3.wav"}));
     EXPECT_EQ(PlayState, psStopped) << "no repeat after the last";
     EXPECT_FALSE(HasNextTrack());
@@ -204,21 +214,6 @@ TEST_F(Tracks, WithoutNamesTheStartIsLeftToTheRememberedFile) {
     StartupNames.clear();
 }
 
-namespace {
-
-// The names of the tracks heard, in turn, until the music stops or frames run out.
-std::vector<std::string> HeardUntilStopped(const std::function<void()>& frame,
-                                           const std::function<std::string()>& name, int frames) {
-    std::vector<std::string> heard = {name()};
-    for (int i = 0; i < frames && PlayState != psStopped; ++i) {
-        frame();
-        if (name() != heard.back()) heard.push_back(name());
-    }
-    return heard;
-}
-
-}  // namespace
-
 TEST_F(Tracks, ShuffledEachTrackOfTheQueuePlaysOnceThenTheMusicStops) {
     std::vector<std::string> tracks;
     for (const char* name : {"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"})
@@ -226,8 +221,7 @@ TEST_F(Tracks, ShuffledEachTrackOfTheQueuePlaysOnceThenTheMusicStops) {
     SetShuffle(true);
     ReplaceQueue(tracks);
     Frame();
-    std::vector<std::string> heard =
-        HeardUntilStopped([this] { Play(0.02); }, [this] { return Name(Settings.FileName); }, 500);
+    std::vector<std::string> heard = HeardUntilStopped(500);
     EXPECT_EQ(PlayState, psStopped);
     std::sort(heard.begin(), heard.end());
     EXPECT_EQ(heard, (std::vector<std::string>{"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}));
@@ -265,11 +259,7 @@ TEST_F(Tracks, ARepeatedQueueGoesFromItsLastTrackToItsFirst) {
     ReplaceQueue({Tone("a.wav", 0.3), Tone("b.wav", 0.3)});
     SetRepeat(TRepeat::Playlist);
     Frame();
-    std::vector<std::string> heard = {Name(Settings.FileName)};
-    for (int i = 0; i < 60; ++i) {
-        Play(0.02);
-        if (Name(Settings.FileName) != heard.back()) heard.push_back(Name(Settings.FileName));
-    }
+    const std::vector<std::string> heard = HeardUntilStopped(60);
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 3),
               (std::vector<std::string>{"a.wav", "b.wav", "a.wav"}));
@@ -281,11 +271,7 @@ TEST_F(Tracks, TheQueueSavedAtExitComesBackAtTheTrackThatWasPlaying) {
     const std::vector<std::string> tracks = {Tone("1.wav", 5), Tone("2.wav", 5), Tone("3.wav", 5)};
     ReplaceQueue(tracks);
     PlayNextTrack();
-    // At exit the audio ends before the queue is saved.
-    SettleQueue();
-    BASS_StreamFree(Channel);
-    Channel = 0;
-    SaveQueue(queueFile, dir.File("state/veltra"));
+    SaveQueueAtExit(dir.File("state/veltra"));
     EXPECT_EQ(dir.Read("state/veltra/queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:1\n" + tracks[0] +
                                                        "\n" + tracks[1] + "\n" + tracks[2] + "\n");
     struct stat info {};
@@ -337,10 +323,7 @@ TEST_F(Tracks, WithNoQueueNoFileIsWrittenAndAnOldOneGoes) {
     EXPECT_TRUE(StartQueue(true, queueFile));
     Settings.FileName = Tone("own.wav", 5);
     LoadMusic(Settings.FileName, true);  // as Ctrl+O does: no queue
-    SettleQueue();                       // as the end of the audio does
-    BASS_StreamFree(Channel);
-    Channel = 0;
-    SaveQueue(queueFile, "");
+    SaveQueueAtExit("");
     EXPECT_FALSE(std::filesystem::exists(queueFile));
     EXPECT_FALSE(StartQueue(true, queueFile)) << "the remembered File, as before";
 }
@@ -489,9 +472,6 @@ TEST_F(TracksWithBoxes, AStartThatFailsLeavesTheSavedQueueAsItWas) {
     // Once a track of the queue has loaded, the queue is this run's and is written.
     const std::string track = Tone("1.wav", 5);
     ReplaceQueue({track});
-    SettleQueue();
-    BASS_StreamFree(Channel);
-    Channel = 0;
-    SaveQueue(queueFile, "");
+    SaveQueueAtExit("");
     EXPECT_EQ(dir.Read("queue.m3u8"), "#EXTM3U\n#VELTRA-CURRENT:0\n" + track + "\n");
 }
