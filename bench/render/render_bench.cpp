@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/playercopy.h"
 #include "bench/support/spawn.h"
 #include "bench/support/table.h"
 
@@ -117,22 +118,19 @@ void Measure(const fs::path& folder, const std::string& player, const std::strin
     std::snprintf(goalText, sizeof goalText, ">= %.1f", goal);
     bench::Row("veltra --render " + label + ", x real time", bench::Show(speed, 2), goalText,
                veltra.Ok && speed.Median >= goal);
-    bench::Row("  cores used", bench::Show(bench::Spread(veltra.Cores), 1), "-", true);
-    bench::Row("ffmpeg showcqt " + label + ", x real time",
-               bench::Show(bench::Spread(ffmpeg.Speed), 2), "-", true);
-    bench::Row("  cores used", bench::Show(bench::Spread(ffmpeg.Cores), 1), "-", true);
+    bench::Info("  cores used", bench::Show(bench::Spread(veltra.Cores), 1));
+    bench::Info("ffmpeg showcqt " + label + ", x real time",
+                bench::Show(bench::Spread(ffmpeg.Speed), 2));
+    bench::Info("  cores used", bench::Show(bench::Spread(ffmpeg.Cores), 1));
 }
 
 }  // namespace
 
 int main() {
-    const fs::path folder =
-        fs::temp_directory_path() / ("veltra-render-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder);
     // A copy of its own, without an INI beside it: the films are drawn with the defaults
     // (star sprites, trace 10, cycling colour, stars), whatever the build folder's INI says.
+    const fs::path folder = bench::PlayerFolder("render-bench");
     const std::string player = (folder / "veltra").string();
-    fs::copy_file(VELTRA_PLAYER, player, fs::copy_options::overwrite_existing);
     std::printf("%d s of %s, %d rounds; machine: %ld cores\n", static_cast<int>(FilmSeconds),
                 VELTRA_DEMO, Rounds, sysconf(_SC_NPROCESSORS_ONLN));
     bench::Header("films against real time, with no display (Mesa llvmpipe)");

@@ -15,26 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/playercopy.h"
 #include "bench/support/spawn.h"
 #include "bench/support/table.h"
 
 namespace bench {
-
-// The player this bench was built with: two folders up from it.
-inline std::filesystem::path BuiltPlayer() {
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() /
-           "veltra";
-}
-
-// A new folder under the temporary one, named for the bench and this process, holding a
-// copy of the player: beside its INI, as installed for one user.
-inline std::string PlayerFolder(const std::string& bench) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("veltra-" + bench + "." + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(BuiltPlayer(), folder / "veltra");
-    return folder.string();
-}
 
 // Starts argv in folder, its output going nowhere.
 inline pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(Utf8, StrictSequencesDecodeAndBrokenOnesDoNot) {
     const struct {
         const char* Bytes;
@@ -63,4 +65,25 @@ TEST(Cp1252, EightBitTextBecomesUtf8AndBack) {
         EXPECT_TRUE(IsValidUtf8(Cp1252ToUtf8(c.Cp1252))) << c.Cp1252;
         EXPECT_EQ(Utf8ToCp1252(c.Utf8), c.Cp1252) << c.Utf8;
     }
+}
+
+TEST(Cp1252, Utf8TextBecomesWindows1252WithAQuestionMarkForTheRest) {
+    struct Case {
+        std::string Utf8;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"Song", "Song"},
+        {"Caf\xc3\xa9", "Caf\xe9"},          // Latin-1
+        {"\xe2\x82\xac 5", "\x80 5"},        // the euro sign
+        {"\xe2\x80\x94", "\x97"},            // an em dash
+        {"\xe6\x97\xa5\xe6\x9c\xac", "??"},  // not in the code page
+        {"\xf0\x9f\x8e\xb5!", "?!"},         // four bytes, one character
+        {"Caf\xe9", "Caf?"},                 // Latin-1 bytes are no UTF-8
+        {"\xc0\xaf", "??"},                  // an overlong form
+        {"\xed\xa0\x80", "???"},             // a surrogate
+        {"\xe2\x82", "??"},                  // cut short
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.Utf8), c.Expected) << c.Utf8;
 }
