@@ -204,7 +204,7 @@ TEST(PlayQueue, RepeatingTheQueueGoesFromTheLastToTheFirst) {
 }
 
 TEST(PlayQueue, ShuffleOffGoesOnInTheListsOrderFromTheCurrentTrack) {
-    PlayQueue queue = Seeded(3);
+    PlayQueue queue = Seeded(1);
     queue.SetShuffle(true);
     queue.MoveNext();
     const std::string current = queue.Current();
@@ -214,9 +214,9 @@ TEST(PlayQueue, ShuffleOffGoesOnInTheListsOrderFromTheCurrentTrack) {
     EXPECT_EQ(Five[at], current);
     EXPECT_EQ(queue.HasNext(), at + 1 < Five.size());
     EXPECT_EQ(queue.HasPrevious(), at > 0);
-    if (queue.MoveNext()) {
-        EXPECT_EQ(queue.Current(), Five[at + 1]);
-    }
+    ASSERT_LT(at + 1, Five.size()) << "the seed leaves a track after the current one";
+    EXPECT_TRUE(queue.MoveNext());
+    EXPECT_EQ(queue.Current(), Five[at + 1]);
 }
 
 TEST(PlayQueue, AShuffledJumpPlaysThatTrackNextAndTheRestStillOnce) {
