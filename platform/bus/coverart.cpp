@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "utils/filename.h"
 #include "utils/iniplace.h"
 #include "utils/text.h"
 
@@ -28,11 +29,13 @@ std::string PictureExtension(const std::string& mime) {
 int CoverRank(const char* name) {
     const std::array<const char*, 2> stems = {"cover", "folder"};
     const std::array<const char*, 6> extensions = {"jpg", "jpeg", "png", "webp", "gif", "bmp"};
-    const std::string lower = AsciiLower(name);
-    for (size_t s = 0; s < stems.size(); ++s)
+    const std::string stem = StemOf(name), extension = ExtensionOf(name);
+    for (size_t s = 0; s < stems.size(); ++s) {
+        if (!EqualsNoCase(stem, stems[s])) continue;
         for (size_t e = 0; e < extensions.size(); ++e)
-            if (lower == std::string(stems[s]) + "." + extensions[e])
+            if (EqualsNoCase(extension, extensions[e]))
                 return static_cast<int>(s * extensions.size() + e);
+    }
     return -1;
 }
 
