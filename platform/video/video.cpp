@@ -244,11 +244,21 @@ private:
         return true;
     }
 
+    // The encoder of that name, with a new context for it in context; null when FFmpeg has
+    // none of that name or the context could not be made.
+    const AVCodec* NewEncoder(const char* name, CodecContextPtr& context, std::string& reason) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (!codec) {
+            Refuse(reason, std::string("FFmpeg has no ") + name);
+            return nullptr;
+        }
+        context.reset(avcodec_alloc_context3(codec));
+        return Allocated(context.get(), reason) ? codec : nullptr;
+    }
+
     bool OpenPicture(const ContainerInfo& info, std::string& reason) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(info.PictureCodec);
-        if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.PictureCodec);
-        pictureCodec_.reset(avcodec_alloc_context3(codec));
-        if (!Allocated(pictureCodec_.get(), reason)) return false;
+        const AVCodec* codec = NewEncoder(info.PictureCodec, pictureCodec_, reason);
+        if (!codec) return false;
         AVCodecContext* c = pictureCodec_.get();
         c->width = format_.Width;
         c->height = format_.Height;
@@ -326,10 +336,8 @@ private:
     }
 
     bool OpenSound(const ContainerInfo& info, std::string& reason) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(info.SoundCodec);
-        if (!codec) return Refuse(reason, std::string("FFmpeg has no ") + info.SoundCodec);
-        soundCodec_.reset(avcodec_alloc_context3(codec));
-        if (!Allocated(soundCodec_.get(), reason)) return false;
+        const AVCodec* codec = NewEncoder(info.SoundCodec, soundCodec_, reason);
+        if (!codec) return false;
         AVCodecContext* c = soundCodec_.get();
         c->sample_rate = format_.SoundRate;
         av_channel_layout_default(&c->ch_layout, 2);
