@@ -137,11 +137,13 @@ def _xlib():
     return xlib
 
 
-def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT):
-    """Runs one X or sound-server tool and returns its standard output."""
+def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT, input=None):
+    """Runs one X or sound-server tool (env None: with the test's own environment), with the
+    text input on its standard input when given, and returns its standard output."""
+    stdin = {"stdin": subprocess.DEVNULL} if input is None else {"input": input}
     try:
-        done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=timeout * TIMEOUT_SCALE)
+        done = subprocess.run(argv, env=env, capture_output=True, text=True,
+                              timeout=timeout * TIMEOUT_SCALE, **stdin)
     except subprocess.TimeoutExpired:
         raise Timeout(f"{argv[0]} did not finish within {timeout * TIMEOUT_SCALE:g} s: {argv}")
     if check and done.returncode != 0:
@@ -225,7 +227,8 @@ class Image:
             rows.append(self.pixels[start:start + geometry.width * 3])
         return b"".join(rows)
 
-    def save_png(self, path):
+    def png(self):
+        """The picture as the bytes of a PNG file (8-bit RGB, no filter)."""
         raw = b"".join(b"\0" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
                        for y in range(self.height))
 
@@ -234,9 +237,12 @@ class Image:
                     + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+    def save_png(self, path):
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+            f.write(self.png())
 
 
 class Recording:
@@ -767,14 +773,7 @@ class Session:
     def set_x_resources(self, text):
         """Replaces the display's X resources (the RESOURCE_MANAGER property), as xrdb -load
         does: "Xft.dpi: 192" makes a 200 % desktop."""
-        try:
-            done = subprocess.run(["xrdb", "-load", "-nocpp"], env=self.env, input=text,
-                                  capture_output=True, text=True,
-                                  timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
-        except subprocess.TimeoutExpired:
-            raise Timeout("xrdb did not finish")
-        if done.returncode != 0:
-            raise AssertionError(f"xrdb failed: {done.stderr.strip()}")
+        _tool(["xrdb", "-load", "-nocpp"], self.env, input=text)
 
     def start_weston(self, width=1000, height=800, scale=1):
         """Starts the Wayland compositor weston inside the X display (its X11 backend, which
@@ -1405,12 +1404,15 @@ def frames_wav(frames):
 def playerctl(session, *args, check=True):
     """What playerctl prints for the player on the session's bus; with check, an AssertionError
     when it fails."""
-    done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=20 * TIMEOUT_SCALE)
-    if check and done.returncode != 0:
-        raise AssertionError(f"playerctl {' '.join(args)} failed: {done.stderr.strip()}")
-    return done.stdout.strip()
+    return _tool(["playerctl", "--player=veltra", *args], session.env, check=check).strip()
+
+
+def gdbus(session, method, *args):
+    """Calls a method (interface.name) of the player's object on the session's bus with gdbus
+    and returns what it printed, the reply; an AssertionError when the call fails."""
+    return _tool(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.veltra",
+                  "--object-path", "/org/mpris/MediaPlayer2", "--method", method, *args],
+                 session.env).strip()
 
 
 def read_line(process, timeout=30):

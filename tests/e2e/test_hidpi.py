@@ -2,7 +2,6 @@
 texts twice as tall, every control at twice its place, the picture the 96-dpi one enlarged."""
 
 import os
-import subprocess
 import sys
 import unittest
 
@@ -106,10 +105,7 @@ class HighDpi(unittest.TestCase):
                 session.click(window, left + 2 * x, top + 2 * y)
 
             def position():
-                done = subprocess.run(["playerctl", "--player=veltra", "position"],
-                                      env=session.env, capture_output=True, text=True,
-                                      timeout=harness.TOOL_TIMEOUT)
-                return float(done.stdout or "-1")
+                return float(harness.playerctl(session, "position", check=False) or "-1")
 
             click(73, 32)  # pause
             harness.wait_until("silence after pause",

@@ -17,7 +17,6 @@ import harness  # noqa: E402
 from test_queue import heard_tone, tones_wav, wait_for_tone  # noqa: E402
 
 BUS_NAME = "org.mpris.MediaPlayer2.veltra"
-OBJECT = "/org/mpris/MediaPlayer2"
 TRACK_LIST = "org.mpris.MediaPlayer2.TrackList"
 # Where the title stands in the 880 x 600 client area: from the left edge to well before the
 # frame rate, above the figure's box.
@@ -139,15 +138,6 @@ class Desktop(unittest.TestCase):
     def playerctl(self, session, *args, check=True):
         return harness.playerctl(session, *args, check=check)
 
-    def gdbus(self, session, method, *args):
-        done = subprocess.run(
-            ["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path", OBJECT,
-             "--method", method, *args], env=session.env, stdin=subprocess.DEVNULL,
-            capture_output=True, text=True, timeout=20 * harness.TIMEOUT_SCALE)
-        if done.returncode != 0:
-            raise AssertionError(f"gdbus {method} failed: {done.stderr.strip()}")
-        return done.stdout.strip()
-
     def start(self, session, *names):
         run = session.start(args=names)
         window = run.main_window()
@@ -251,20 +241,20 @@ class Desktop(unittest.TestCase):
             names = self.tones(session, 60.0)[:3]
             run, window = self.start(session, *names)
             wait_for_tone(session, FIVE_TONES[0])
-            self.assertEqual(self.gdbus(session, "org.freedesktop.DBus.Properties.Get",
-                                        "org.mpris.MediaPlayer2", "HasTrackList"), "(<true>,)")
-            listed = self.gdbus(session, "org.freedesktop.DBus.Properties.Get", TRACK_LIST,
-                                "Tracks")
+            self.assertEqual(harness.gdbus(session, "org.freedesktop.DBus.Properties.Get",
+                                           "org.mpris.MediaPlayer2", "HasTrackList"), "(<true>,)")
+            listed = harness.gdbus(session, "org.freedesktop.DBus.Properties.Get", TRACK_LIST,
+                                   "Tracks")
             ids = re.findall(r"'(/org/mpris/MediaPlayer2/veltra/track/\d+)'", listed)
             self.assertEqual(len(ids), 3, listed)
-            described = self.gdbus(session, f"{TRACK_LIST}.GetTracksMetadata",
-                                   "[" + ", ".join(f"objectpath '{i}'" for i in ids) + "]")
+            described = harness.gdbus(session, f"{TRACK_LIST}.GetTracksMetadata",
+                                      "[" + ", ".join(f"objectpath '{i}'" for i in ids) + "]")
             urls = re.findall(r"'xesam:url': <'([^']*)'>", described)
             self.assertEqual(urls, ["file://" + os.path.join(session.folder, n) for n in names])
             self.assertEqual(re.findall(r"'xesam:title': <'([^']*)'>", described),
                              [n[:-len(".wav")] for n in names])
             self.assertEqual(self.playerctl(session, "metadata", "mpris:trackid").strip("'"), ids[0])
-            self.gdbus(session, f"{TRACK_LIST}.GoTo", ids[2])
+            harness.gdbus(session, f"{TRACK_LIST}.GoTo", ids[2])
             wait_for_tone(session, FIVE_TONES[2])
             harness.wait_until("the third track's id", lambda: self.playerctl(
                 session, "metadata", "mpris:trackid", check=False).strip("'") == ids[2], 10)
