@@ -14,7 +14,7 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_queue import heard_tone, tones_wav, wait_for_tone  # noqa: E402
+from test_queue import heard_tone, heard_tones, played, tones_wav, wait_for_tone  # noqa: E402
 
 BUS_NAME = "org.mpris.MediaPlayer2.veltra"
 TRACK_LIST = "org.mpris.MediaPlayer2.TrackList"
@@ -154,22 +154,6 @@ class Desktop(unittest.TestCase):
             names.append(name)
         return names
 
-    def heard_runs(self, session, until_silence_after, timeout):
-        """The tones heard, one entry per run of the same tone, until silence follows
-        until_silence_after tones heard (or the time runs out)."""
-        heard = []
-        deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
-        silent = 0
-        while time.monotonic() < deadline:
-            piece = session.record(0.3)
-            tone = heard_tone(piece)
-            silent = silent + 1 if piece.peak() < 0.001 else 0
-            if tone is not None and (not heard or heard[-1] != tone):
-                heard.append(tone)
-            if len(heard) >= until_silence_after and silent >= 3:
-                break
-        return heard
-
     def test_PlayerctlShowsTheAlbumTheTrackNumberAndTheEmbeddedCoverByteForByte(self):
         with harness.Session() as session:
             cover = os.path.join(session.folder, "cover-source.png")
@@ -213,9 +197,11 @@ class Desktop(unittest.TestCase):
             wait_for_tone(session, FIVE_TONES[0])
             self.playerctl(session, "shuffle", "On")
             harness.wait_until("shuffle on", lambda: self.playerctl(session, "shuffle") == "On", 10)
-            heard = self.heard_runs(session, len(FIVE_TONES), 40)
-            self.assertEqual(sorted(heard), sorted(FIVE_TONES), f"heard: {heard}")
-            self.assertEqual(heard[0], FIVE_TONES[0], "the track playing went on")
+            # Until 0.9 s of silence follows five tones.
+            heard = heard_tones(session, lambda heard: len(played(heard)) >= len(FIVE_TONES),
+                                40, quiet=3)
+            self.assertEqual(sorted(played(heard)), sorted(FIVE_TONES), f"heard: {heard}")
+            self.assertEqual(played(heard)[0], FIVE_TONES[0], "the track playing went on")
             self.assertEqual(self.playerctl(session, "status"), "Stopped")
             result = run.close(window)
             self.assertEqual(result.status, 0, result.stderr)
