@@ -151,6 +151,37 @@ def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT, input=None):
     return done.stdout
 
 
+def _ini_name(program):
+    """The name of the INI file the program keeps next to itself: its base name without the
+    extension, with ".ini"."""
+    base = os.path.basename(program)
+    stem = base[:base.rindex(".")] if "." in base[1:] else base
+    return stem + ".ini"
+
+
+def _inherited_env():
+    """The variables of the test's environment that the program is given: the path, the
+    locale and the sanitizers' options."""
+    return {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
+                                                "UBSAN_OPTIONS", "LSAN_OPTIONS")
+            if name in os.environ}
+
+
+def _user_folders_env(home, runtime):
+    """A user's home and runtime folder, and the configuration and cache folders in the home."""
+    return {
+        "HOME": home,
+        "XDG_RUNTIME_DIR": runtime,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+    }
+
+
+def _no_bus_address(folder):
+    """A session bus address where nothing listens: no bus, and none started on demand."""
+    return "unix:path=" + os.path.join(folder, "no-bus")
+
+
 class Geometry:
     """A rectangle in screen pixels."""
 
@@ -662,8 +693,7 @@ class Session:
         if self.bus:
             self._start_session_bus()
         else:
-            # Nowhere to connect, and no bus started on demand either.
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.root, "no-bus")
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = _no_bus_address(self.root)
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if self.ini is not None:
@@ -672,14 +702,9 @@ class Session:
             self.write_file(name, content)
 
     def _base_env(self):
-        env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
-                                                   "UBSAN_OPTIONS", "LSAN_OPTIONS")
-               if name in os.environ}
+        env = _inherited_env()
+        env.update(_user_folders_env(self.home, self.runtime))
         env.update({
-            "HOME": self.home,
-            "XDG_RUNTIME_DIR": self.runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "PULSE_RUNTIME_PATH": os.path.join(self.runtime, "pulse"),
             # GTK's accessibility bridge and settings daemon would look for a session bus and
             # stall the first dialog; neither exists here.
@@ -860,9 +885,7 @@ class Session:
     @property
     def ini_path(self):
         """Next to the executable, its base name with ".ini"."""
-        base = os.path.basename(self.program)
-        stem = base[:base.rindex(".")] if "." in base[1:] else base
-        return os.path.join(self.folder, stem + ".ini")
+        return os.path.join(self.folder, _ini_name(self.program))
 
     def ini_text(self):
         try:
@@ -1301,20 +1324,14 @@ class Headless:
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if ini is not None:
-            base = os.path.basename(self.program)
-            stem = base[:base.rindex(".")] if "." in base[1:] else base
-            with open(os.path.join(self.folder, stem + ".ini"), "w", encoding="latin-1") as f:
+            with open(os.path.join(self.folder, _ini_name(self.program)), "w",
+                      encoding="latin-1") as f:
                 f.write(ini)
-        self.env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ",
-                                                        "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                                        "LSAN_OPTIONS")
-                    if name in os.environ}
+        self.env = _inherited_env()
+        self.env.update(_user_folders_env(self.home, self.root))
         self.env.update({
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_RUNTIME_DIR": self.root,
-            # Nowhere to connect: no session bus, no sound server started on demand.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "DBUS_SESSION_BUS_ADDRESS": _no_bus_address(self.root),
+            # Nowhere to connect: no sound server started on demand either.
             "PULSE_SERVER": "unix:" + os.path.join(self.root, "no-pulse"),
         })
 
