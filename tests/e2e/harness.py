@@ -355,6 +355,7 @@ class Weston:
         self.env = {"WAYLAND_DISPLAY": socket_name}
         self.window = window
         self.width, self.height = width, height
+        self._output = None  # where the output stands on the screen, once asked
 
     def park_pointer(self):
         """Moves weston's cursor into the output's bottom-right corner, where all of it lies
@@ -365,11 +366,13 @@ class Weston:
             self.session.move_mouse(self.window, x, y)
 
     def picture(self):
-        """What weston shows: its output as an Image."""
-        output = self.session.client_geometry(self.window)
-        screen = self.session.screenshot()
-        return Image(self.width, self.height, screen.crop(
-            Geometry(output.x, output.y, self.width, self.height)))
+        """What weston shows: its output as an Image, read from the screen where its window
+        stands (the window manager places it once; it keeps its place)."""
+        if self._output is None:
+            client = self.session.client_geometry(self.window)
+            self._output = Geometry(client.x, client.y, self.width, self.height)
+        with self.session.region_watch(self._output) as watch:
+            return watch.grab()
 
     def windows_box(self, picture=None):
         """The Geometry, in output coordinates, of the dark pixels weston shows over its light
@@ -1493,10 +1496,10 @@ def wait_for_drawing(session, run, window, width, height):
     next (the clock's seconds, when nothing else moves)."""
     run.wait_for_frames(window)
     client = session.client_geometry(window)
-    area = Geometry(client.x, client.y, width, height)
-    before = session.screenshot().crop(area)
-    wait_until("the picture to change (frames being drawn)",
-               lambda: session.screenshot().crop(area) != before, 10)
+    with session.region_watch(Geometry(client.x, client.y, width, height)) as watch:
+        before = watch.grab().pixels
+        wait_until("the picture to change (frames being drawn)",
+                   lambda: watch.grab().pixels != before, 10)
 
 
 def music_ini(path, auto_play=1, enable_sound=1, volume=100):
