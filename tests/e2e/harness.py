@@ -137,16 +137,49 @@ def _xlib():
     return xlib
 
 
-def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT):
-    """Runs one X or sound-server tool and returns its standard output."""
+def _tool(argv, env, check=True, timeout=TOOL_TIMEOUT, input=None):
+    """Runs one X or sound-server tool (env None: with the test's own environment), with the
+    text input on its standard input when given, and returns its standard output."""
+    stdin = {"stdin": subprocess.DEVNULL} if input is None else {"input": input}
     try:
-        done = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=timeout * TIMEOUT_SCALE)
+        done = subprocess.run(argv, env=env, capture_output=True, text=True,
+                              timeout=timeout * TIMEOUT_SCALE, **stdin)
     except subprocess.TimeoutExpired:
         raise Timeout(f"{argv[0]} did not finish within {timeout * TIMEOUT_SCALE:g} s: {argv}")
     if check and done.returncode != 0:
         raise AssertionError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
     return done.stdout
+
+
+def _ini_name(program):
+    """The name of the INI file the program keeps next to itself: its base name without the
+    extension, with ".ini"."""
+    base = os.path.basename(program)
+    stem = base[:base.rindex(".")] if "." in base[1:] else base
+    return stem + ".ini"
+
+
+def _inherited_env():
+    """The variables of the test's environment that the program is given: the path, the
+    locale and the sanitizers' options."""
+    return {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
+                                                "UBSAN_OPTIONS", "LSAN_OPTIONS")
+            if name in os.environ}
+
+
+def _user_folders_env(home, runtime):
+    """A user's home and runtime folder, and the configuration and cache folders in the home."""
+    return {
+        "HOME": home,
+        "XDG_RUNTIME_DIR": runtime,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+    }
+
+
+def _no_bus_address(folder):
+    """A session bus address where nothing listens: no bus, and none started on demand."""
+    return "unix:path=" + os.path.join(folder, "no-bus")
 
 
 class Geometry:
@@ -225,7 +258,8 @@ class Image:
             rows.append(self.pixels[start:start + geometry.width * 3])
         return b"".join(rows)
 
-    def save_png(self, path):
+    def png(self):
+        """The picture as the bytes of a PNG file (8-bit RGB, no filter)."""
         raw = b"".join(b"\0" + self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
                        for y in range(self.height))
 
@@ -234,9 +268,12 @@ class Image:
                     + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
 
         header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+    def save_png(self, path):
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+            f.write(self.png())
 
 
 class Recording:
@@ -318,6 +355,7 @@ class Weston:
         self.env = {"WAYLAND_DISPLAY": socket_name}
         self.window = window
         self.width, self.height = width, height
+        self._output = None  # where the output stands on the screen, once asked
 
     def park_pointer(self):
         """Moves weston's cursor into the output's bottom-right corner, where all of it lies
@@ -328,11 +366,13 @@ class Weston:
             self.session.move_mouse(self.window, x, y)
 
     def picture(self):
-        """What weston shows: its output as an Image."""
-        output = self.session.client_geometry(self.window)
-        screen = self.session.screenshot()
-        return Image(self.width, self.height, screen.crop(
-            Geometry(output.x, output.y, self.width, self.height)))
+        """What weston shows: its output as an Image, read from the screen where its window
+        stands (the window manager places it once; it keeps its place)."""
+        if self._output is None:
+            client = self.session.client_geometry(self.window)
+            self._output = Geometry(client.x, client.y, self.width, self.height)
+        with self.session.region_watch(self._output) as watch:
+            return watch.grab()
 
     def windows_box(self, picture=None):
         """The Geometry, in output coordinates, of the dark pixels weston shows over its light
@@ -656,8 +696,7 @@ class Session:
         if self.bus:
             self._start_session_bus()
         else:
-            # Nowhere to connect, and no bus started on demand either.
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.root, "no-bus")
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = _no_bus_address(self.root)
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if self.ini is not None:
@@ -666,14 +705,9 @@ class Session:
             self.write_file(name, content)
 
     def _base_env(self):
-        env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS",
-                                                   "UBSAN_OPTIONS", "LSAN_OPTIONS")
-               if name in os.environ}
+        env = _inherited_env()
+        env.update(_user_folders_env(self.home, self.runtime))
         env.update({
-            "HOME": self.home,
-            "XDG_RUNTIME_DIR": self.runtime,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "PULSE_RUNTIME_PATH": os.path.join(self.runtime, "pulse"),
             # GTK's accessibility bridge and settings daemon would look for a session bus and
             # stall the first dialog; neither exists here.
@@ -767,14 +801,7 @@ class Session:
     def set_x_resources(self, text):
         """Replaces the display's X resources (the RESOURCE_MANAGER property), as xrdb -load
         does: "Xft.dpi: 192" makes a 200 % desktop."""
-        try:
-            done = subprocess.run(["xrdb", "-load", "-nocpp"], env=self.env, input=text,
-                                  capture_output=True, text=True,
-                                  timeout=TOOL_TIMEOUT * TIMEOUT_SCALE)
-        except subprocess.TimeoutExpired:
-            raise Timeout("xrdb did not finish")
-        if done.returncode != 0:
-            raise AssertionError(f"xrdb failed: {done.stderr.strip()}")
+        _tool(["xrdb", "-load", "-nocpp"], self.env, input=text)
 
     def start_weston(self, width=1000, height=800, scale=1):
         """Starts the Wayland compositor weston inside the X display (its X11 backend, which
@@ -861,9 +888,7 @@ class Session:
     @property
     def ini_path(self):
         """Next to the executable, its base name with ".ini"."""
-        base = os.path.basename(self.program)
-        stem = base[:base.rindex(".")] if "." in base[1:] else base
-        return os.path.join(self.folder, stem + ".ini")
+        return os.path.join(self.folder, _ini_name(self.program))
 
     def ini_text(self):
         try:
@@ -1302,20 +1327,14 @@ class Headless:
         self.executable = os.path.join(self.folder, os.path.basename(self.program))
         shutil.copy2(self.program, self.executable)
         if ini is not None:
-            base = os.path.basename(self.program)
-            stem = base[:base.rindex(".")] if "." in base[1:] else base
-            with open(os.path.join(self.folder, stem + ".ini"), "w", encoding="latin-1") as f:
+            with open(os.path.join(self.folder, _ini_name(self.program)), "w",
+                      encoding="latin-1") as f:
                 f.write(ini)
-        self.env = {name: os.environ[name] for name in ("PATH", "LANG", "LC_ALL", "TZ",
-                                                        "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                                        "LSAN_OPTIONS")
-                    if name in os.environ}
+        self.env = _inherited_env()
+        self.env.update(_user_folders_env(self.home, self.root))
         self.env.update({
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_RUNTIME_DIR": self.root,
-            # Nowhere to connect: no session bus, no sound server started on demand.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.root, "no-bus"),
+            "DBUS_SESSION_BUS_ADDRESS": _no_bus_address(self.root),
+            # Nowhere to connect: no sound server started on demand either.
             "PULSE_SERVER": "unix:" + os.path.join(self.root, "no-pulse"),
         })
 
@@ -1405,12 +1424,15 @@ def frames_wav(frames):
 def playerctl(session, *args, check=True):
     """What playerctl prints for the player on the session's bus; with check, an AssertionError
     when it fails."""
-    done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=20 * TIMEOUT_SCALE)
-    if check and done.returncode != 0:
-        raise AssertionError(f"playerctl {' '.join(args)} failed: {done.stderr.strip()}")
-    return done.stdout.strip()
+    return _tool(["playerctl", "--player=veltra", *args], session.env, check=check).strip()
+
+
+def gdbus(session, method, *args):
+    """Calls a method (interface.name) of the player's object on the session's bus with gdbus
+    and returns what it printed, the reply; an AssertionError when the call fails."""
+    return _tool(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.veltra",
+                  "--object-path", "/org/mpris/MediaPlayer2", "--method", method, *args],
+                 session.env).strip()
 
 
 def read_line(process, timeout=30):
@@ -1474,10 +1496,10 @@ def wait_for_drawing(session, run, window, width, height):
     next (the clock's seconds, when nothing else moves)."""
     run.wait_for_frames(window)
     client = session.client_geometry(window)
-    area = Geometry(client.x, client.y, width, height)
-    before = session.screenshot().crop(area)
-    wait_until("the picture to change (frames being drawn)",
-               lambda: session.screenshot().crop(area) != before, 10)
+    with session.region_watch(Geometry(client.x, client.y, width, height)) as watch:
+        before = watch.grab().pixels
+        wait_until("the picture to change (frames being drawn)",
+                   lambda: watch.grab().pixels != before, 10)
 
 
 def music_ini(path, auto_play=1, enable_sound=1, volume=100):

@@ -258,16 +258,17 @@ class Desktop(unittest.TestCase):
                 session, "metadata", "title", check=False) == "Other", 20)
             self.wait_for_status(session, "Playing")
             # A position for the track that was replaced is not taken.
-            gdbus(session, "org.mpris.MediaPlayer2.Player.SetPosition", first_track, "15000000")
+            harness.gdbus(session, "org.mpris.MediaPlayer2.Player.SetPosition", first_track,
+                          "15000000")
             time.sleep(0.5)
             self.assertLess(float(self.playerctl(session, "position")), 5.0)
             # For the track that plays it is.
             current = self.playerctl(session, "metadata", "mpris:trackid")
             self.assertNotEqual(current, first_track)
-            gdbus(session, "org.mpris.MediaPlayer2.Player.SetPosition", current, "15000000")
+            harness.gdbus(session, "org.mpris.MediaPlayer2.Player.SetPosition", current, "15000000")
             harness.wait_until("the jump to 15 s", lambda: float(
                 self.playerctl(session, "position")) >= 15.0, 20)
-            gdbus(session, "org.mpris.MediaPlayer2.Quit")
+            harness.gdbus(session, "org.mpris.MediaPlayer2.Quit")
             result = run.wait_exit()
             self.assertEqual((result.status, result.stderr), (0, ""))
             self.assertIn(("Music", "File", other_path), harness.parse_ini(result.ini))
@@ -281,17 +282,6 @@ class Desktop(unittest.TestCase):
             result = run.close(window)
             self.assertEqual(result.status, 0)
             self.assertEqual(result.stderr, NO_BUS_NOTICE)
-
-
-def gdbus(session, method, *args):
-    """Calls a method of the player's object with gdbus."""
-    done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.veltra",
-                           "--object-path", "/org/mpris/MediaPlayer2", "--method", method, *args],
-                          env=session.env, capture_output=True, text=True,
-                          timeout=20 * harness.TIMEOUT_SCALE)
-    if done.returncode != 0:
-        raise AssertionError(f"gdbus call {method} failed: {done.stderr.strip()}")
-    return done.stdout
 
 
 class Monitor:

@@ -6,12 +6,9 @@ picture, text, noise, a cut-off file, a lone frame header), whatever they are na
 import os
 import random
 import shutil
-import struct
-import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,24 +21,14 @@ SECONDS = 8.0
 
 
 def run_tool(argv):
-    done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
-    if done.returncode != 0:
-        raise AssertionError(f"{' '.join(argv)} failed: {done.stderr.decode(errors='replace')}")
+    harness._tool(argv, None, timeout=60)
 
 
 def png_bytes(width=64, height=64, seed=1):
     """A PNG picture of random pixels."""
     rng = random.Random(seed)
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-    rows = b"".join(b"\0" + bytes(rng.getrandbits(8) for _ in range(3 * width))
-                    for _ in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
-                                                              0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    pixels = bytes(rng.getrandbits(8) for _ in range(3 * width * height))
+    return harness.Image(width, height, pixels).png()
 
 
 def made_files(make):
@@ -101,10 +88,11 @@ def frequency(recording):
 
 class Formats(unittest.TestCase):
     def playerctl(self, session, *args):
-        done = subprocess.run(["playerctl", "--player=veltra", *args], env=session.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=20)
-        return done.stdout.strip() if done.returncode == 0 else None
+        """What playerctl prints, None when it fails."""
+        try:
+            return harness.playerctl(session, *args)
+        except AssertionError:
+            return None
 
     def test_EachFormatIsHeardAsItsSignalWithItsLengthAndASeekToTheMiddle(self):
         files = encoded_signals()

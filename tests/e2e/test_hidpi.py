@@ -1,8 +1,8 @@
 """The player on a 200 % screen (Xft.dpi 192, or --scale 2): the window twice as large, its
 texts twice as tall, every control at twice its place, the picture the 96-dpi one enlarged."""
 
+import contextlib
 import os
-import subprocess
 import sys
 import unittest
 
@@ -24,10 +24,11 @@ def white(p):
     return min(p) > 230
 
 
-def box_height(picture, area, predicate):
-    """Rows from the first to the last that hold a pixel satisfying predicate; 0 for none."""
-    rows = [y for y in range(area.y, area.y + area.height)
-            if any(predicate(picture.pixel(x, y)) for x in range(area.x, area.x + area.width))]
+def box_height(picture, predicate):
+    """Rows of the picture from the first to the last that hold a pixel satisfying predicate;
+    0 for none."""
+    rows = [y for y in range(picture.height)
+            if any(predicate(picture.pixel(x, y)) for x in range(picture.width))]
     return rows[-1] - rows[0] + 1 if rows else 0
 
 
@@ -56,19 +57,20 @@ class HighDpi(unittest.TestCase):
         client = session.client_geometry(window)
         session.key(window, "F1")
         s = scale
+        right = client.x + client.width
+        bottom = client.y + client.height
+        boxes = ((harness.Geometry(right - 150 * s, client.y, 150 * s, 40 * s), lit),
+                 (harness.Geometry(right - 150 * s, bottom - 40 * s, 150 * s, 40 * s), lit),
+                 (harness.Geometry(client.x + 10 * s, client.y + 10 * s, 300 * s, 60 * s), white))
+        with contextlib.ExitStack() as stack:
+            watches = [(stack.enter_context(session.region_watch(box)), predicate)
+                       for box, predicate in boxes]
 
-        def heights():
-            picture = session.screenshot()
-            right = client.x + client.width
-            bottom = client.y + client.height
-            return (box_height(picture, harness.Geometry(right - 150 * s, client.y, 150 * s,
-                                                         40 * s), lit),
-                    box_height(picture, harness.Geometry(right - 150 * s, bottom - 40 * s,
-                                                         150 * s, 40 * s), lit),
-                    box_height(picture, harness.Geometry(client.x + 10 * s, client.y + 10 * s,
-                                                         300 * s, 60 * s), white))
-        measured = harness.wait_until("the texts and the help panel's heading",
-                                      lambda: (lambda h: h if all(h) else None)(heights()), 20)
+            def heights():
+                return tuple(box_height(watch.grab(), predicate) for watch, predicate in watches)
+            measured = harness.wait_until("the texts and the help panel's heading",
+                                          lambda: (lambda h: h if all(h) else None)(heights()),
+                                          20)
         return window, client, measured
 
     def test_AtXftDpi192TheWindowIsTwiceAsLargeAndItsTextsTwiceAsTall(self):
@@ -106,10 +108,7 @@ class HighDpi(unittest.TestCase):
                 session.click(window, left + 2 * x, top + 2 * y)
 
             def position():
-                done = subprocess.run(["playerctl", "--player=veltra", "position"],
-                                      env=session.env, capture_output=True, text=True,
-                                      timeout=harness.TOOL_TIMEOUT)
-                return float(done.stdout or "-1")
+                return float(harness.playerctl(session, "position", check=False) or "-1")
 
             click(73, 32)  # pause
             harness.wait_until("silence after pause",
@@ -136,13 +135,14 @@ class HighDpi(unittest.TestCase):
                 run = session.start(args=args)
                 window, client, _ = self.measure(session, run, scale)
                 session.move_mouse(window, 0, 0)
-                picture = session.screenshot()
+                with session.region_watch(client) as watch:
+                    picture = watch.grab()
                 s = scale
-                # The panel at the bottom centre; the help panel's heading and key column.
-                parts = [harness.Geometry(client.x + (client.width - 320 * s) // 2,
-                                          client.y + client.height - 64 * s, 320 * s, 64 * s),
-                         harness.Geometry(client.x + 10 * s, client.y + 10 * s, 140 * s,
-                                          200 * s)]
+                # The panel at the bottom centre; the help panel's heading and key column (in
+                # the client area).
+                parts = [harness.Geometry((client.width - 320 * s) // 2,
+                                          client.height - 64 * s, 320 * s, 64 * s),
+                         harness.Geometry(10 * s, 10 * s, 140 * s, 200 * s)]
                 self.assertEqual(run.close(window).status, 0)
                 if s == 2:
                     return [halved(picture, p) for p in parts]

@@ -27,9 +27,10 @@ DATA_FILES = [
     "share/veltra/veltra-demo.xm",  # what an installed copy's first run plays
 ]
 
-# Each format the player opens (and each playlist it reads), with the types the shared MIME database gives its files (mtm
-# files are typed as generic modules; umx and mp1 files have no type of their own; an .ogg file
-# is typed by its name first and as Vorbis by its content).
+# The formats table: each extension the player opens (and each playlist it reads) with its
+# MIME types, rows of the form {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}, OggVorbis}.
+FORMATS_TABLE = os.path.join(harness.SOURCE, "utils", "formats.cpp")
+FORMAT_ROW = re.compile(r'\{\s*"([a-z0-9]+)",\s*\{([^{}]*)\},\s*\w+\s*\}')
 MIME_DATABASE = "/usr/share/mime"
 
 TOOL_TIMEOUT = 600  # make install may have to build the player first
@@ -55,6 +56,13 @@ def desktop_entry(text):
             key, value = line.split("=", 1)
             keys[key.strip()] = value.strip()
     return keys
+
+
+def format_types():
+    """The formats table's MIME types of each extension: {extension: [type]}."""
+    with open(FORMATS_TABLE, encoding="utf-8") as f:
+        rows = FORMAT_ROW.findall(f.read())
+    return {extension: re.findall(r'"([^"]+)"', types) for extension, types in rows}
 
 
 def png_size(path):
@@ -130,12 +138,19 @@ class Install(unittest.TestCase):
         self.assertIn("music", entry["Comment"].lower())
         self.assertEqual(entry["Categories"].rstrip(";").split(";"),
                          ["AudioVideo", "Audio", "Player"])
-        # The types are the formats table's (a unit test holds the entry to it); here each
+        # The types are the formats table's: every type of every format, and no other; each
         # must be one the desktop's shared MIME database knows.
         types = entry["MimeType"].rstrip(";").split(";")
-        self.assertTrue(types)
+        table = format_types()
+        for extension in ("xm", "mp3", "ogg", "flac", "m3u"):  # the table was read
+            self.assertIn(extension, table)
+        for extension, wanted in table.items():
+            with self.subTest(extension=extension):
+                self.assertEqual([mime for mime in wanted if mime not in types], [])
+        known = {mime for wanted in table.values() for mime in wanted}
         for mime in types:
             with self.subTest(mime=mime):
+                self.assertIn(mime, known, "a type the player cannot open")
                 if os.path.isdir(MIME_DATABASE):
                     self.assertTrue(os.path.isfile(os.path.join(MIME_DATABASE, mime + ".xml")),
                                     f"{mime} is not in the shared MIME database")

@@ -61,6 +61,13 @@ class Listen(FigureBox, unittest.TestCase):
         what = "the player's record stream" + ("" if present else " to go away")
         harness.wait_until(what, lambda: bool(session.record_streams(STREAM)) == present, timeout)
 
+    def assertNoStreamFor(self, session, seconds):
+        """The player has no record stream at any look over the seconds."""
+        deadline = time.monotonic() + seconds * harness.TIMEOUT_SCALE
+        while time.monotonic() < deadline:
+            self.assertEqual(session.record_streams(STREAM), [])
+            time.sleep(0.1)
+
     def assertKicksMoveTheFigure(self, session, box, seconds=10):
         """A kick track played by another program makes the figure turn while it plays; it
         comes to rest once the track has ended."""
@@ -135,11 +142,17 @@ class Listen(FigureBox, unittest.TestCase):
                 result = run.close(window)
                 self.assertEqual(result.status, 0, result.stderr)
                 self.assertEqual(result.ini, before)
-                # The next plain start does not listen.
+                # The next plain start does not listen: no record stream at any look over
+                # its first seconds, and the INI stays as it was.
                 run, window, _ = self.start(session)
-                time.sleep(1.0)
-                self.assertEqual(session.record_streams(STREAM), [])
+                self.assertNoStreamFor(session, 3.0)
                 self.assertEqual(run.close(window).ini, before)
+                # Nor does it listen later: the same start again, and L turns the mode on (a
+                # start in the mode, its stream late or not, would have L turn it off).
+                run, window, _ = self.start(session)
+                session.key(window, "l")
+                self.wait_for_stream(session, True)
+                self.assertListenSaved(run.close(window), "1", last=False)
 
     def test_TheSoundServerGoingAwayAndComingBackWhileListeningEndsNothing(self):
         with harness.Session(ini=STILL_SCENE + LISTEN_ON) as session:

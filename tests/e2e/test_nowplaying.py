@@ -14,10 +14,9 @@ import unittest
 sys.dont_write_bytecode = True  # keep the source folder free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from test_queue import heard_tone, tones_wav, wait_for_tone  # noqa: E402
+from test_queue import heard_tone, heard_tones, played, tones_wav, wait_for_tone  # noqa: E402
 
 BUS_NAME = "org.mpris.MediaPlayer2.veltra"
-OBJECT = "/org/mpris/MediaPlayer2"
 TRACK_LIST = "org.mpris.MediaPlayer2.TrackList"
 # Where the title stands in the 880 x 600 client area: from the left edge to well before the
 # frame rate, above the figure's box.
@@ -139,15 +138,6 @@ class Desktop(unittest.TestCase):
     def playerctl(self, session, *args, check=True):
         return harness.playerctl(session, *args, check=check)
 
-    def gdbus(self, session, method, *args):
-        done = subprocess.run(
-            ["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path", OBJECT,
-             "--method", method, *args], env=session.env, stdin=subprocess.DEVNULL,
-            capture_output=True, text=True, timeout=20 * harness.TIMEOUT_SCALE)
-        if done.returncode != 0:
-            raise AssertionError(f"gdbus {method} failed: {done.stderr.strip()}")
-        return done.stdout.strip()
-
     def start(self, session, *names):
         run = session.start(args=names)
         window = run.main_window()
@@ -163,22 +153,6 @@ class Desktop(unittest.TestCase):
             session.write_file(name, tones_wav([(frequency, seconds)]))
             names.append(name)
         return names
-
-    def heard_runs(self, session, until_silence_after, timeout):
-        """The tones heard, one entry per run of the same tone, until silence follows
-        until_silence_after tones heard (or the time runs out)."""
-        heard = []
-        deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
-        silent = 0
-        while time.monotonic() < deadline:
-            piece = session.record(0.3)
-            tone = heard_tone(piece)
-            silent = silent + 1 if piece.peak() < 0.001 else 0
-            if tone is not None and (not heard or heard[-1] != tone):
-                heard.append(tone)
-            if len(heard) >= until_silence_after and silent >= 3:
-                break
-        return heard
 
     def test_PlayerctlShowsTheAlbumTheTrackNumberAndTheEmbeddedCoverByteForByte(self):
         with harness.Session() as session:
@@ -223,9 +197,11 @@ class Desktop(unittest.TestCase):
             wait_for_tone(session, FIVE_TONES[0])
             self.playerctl(session, "shuffle", "On")
             harness.wait_until("shuffle on", lambda: self.playerctl(session, "shuffle") == "On", 10)
-            heard = self.heard_runs(session, len(FIVE_TONES), 40)
-            self.assertEqual(sorted(heard), sorted(FIVE_TONES), f"heard: {heard}")
-            self.assertEqual(heard[0], FIVE_TONES[0], "the track playing went on")
+            # Until 0.9 s of silence follows five tones.
+            heard = heard_tones(session, lambda heard: len(played(heard)) >= len(FIVE_TONES),
+                                40, quiet=3)
+            self.assertEqual(sorted(played(heard)), sorted(FIVE_TONES), f"heard: {heard}")
+            self.assertEqual(played(heard)[0], FIVE_TONES[0], "the track playing went on")
             self.assertEqual(self.playerctl(session, "status"), "Stopped")
             result = run.close(window)
             self.assertEqual(result.status, 0, result.stderr)
@@ -251,20 +227,20 @@ class Desktop(unittest.TestCase):
             names = self.tones(session, 60.0)[:3]
             run, window = self.start(session, *names)
             wait_for_tone(session, FIVE_TONES[0])
-            self.assertEqual(self.gdbus(session, "org.freedesktop.DBus.Properties.Get",
-                                        "org.mpris.MediaPlayer2", "HasTrackList"), "(<true>,)")
-            listed = self.gdbus(session, "org.freedesktop.DBus.Properties.Get", TRACK_LIST,
-                                "Tracks")
+            self.assertEqual(harness.gdbus(session, "org.freedesktop.DBus.Properties.Get",
+                                           "org.mpris.MediaPlayer2", "HasTrackList"), "(<true>,)")
+            listed = harness.gdbus(session, "org.freedesktop.DBus.Properties.Get", TRACK_LIST,
+                                   "Tracks")
             ids = re.findall(r"'(/org/mpris/MediaPlayer2/veltra/track/\d+)'", listed)
             self.assertEqual(len(ids), 3, listed)
-            described = self.gdbus(session, f"{TRACK_LIST}.GetTracksMetadata",
-                                   "[" + ", ".join(f"objectpath '{i}'" for i in ids) + "]")
+            described = harness.gdbus(session, f"{TRACK_LIST}.GetTracksMetadata",
+                                      "[" + ", ".join(f"objectpath '{i}'" for i in ids) + "]")
             urls = re.findall(r"'xesam:url': <'([^']*)'>", described)
             self.assertEqual(urls, ["file://" + os.path.join(session.folder, n) for n in names])
             self.assertEqual(re.findall(r"'xesam:title': <'([^']*)'>", described),
                              [n[:-len(".wav")] for n in names])
             self.assertEqual(self.playerctl(session, "metadata", "mpris:trackid").strip("'"), ids[0])
-            self.gdbus(session, f"{TRACK_LIST}.GoTo", ids[2])
+            harness.gdbus(session, f"{TRACK_LIST}.GoTo", ids[2])
             wait_for_tone(session, FIVE_TONES[2])
             harness.wait_until("the third track's id", lambda: self.playerctl(
                 session, "metadata", "mpris:trackid", check=False).strip("'") == ids[2], 10)

@@ -53,6 +53,28 @@ def heard_tone(recording):
     return frequency if best > 20 * max(second, 1e-9) else None
 
 
+def heard_tones(session, done, timeout, quiet=1):
+    """Records 0.3 s pieces one after another and notes the tone of each (heard_tone) when it
+    differs from the piece before, None for silence or a mixture, until done(notes) holds and
+    the last quiet pieces held no tone, or timeout seconds have passed; returns the notes."""
+    heard = []
+    silent = 0
+    deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
+    while time.monotonic() < deadline:
+        tone = heard_tone(session.record(0.3))
+        silent = silent + 1 if tone is None else 0
+        if not heard or heard[-1] != tone:
+            heard.append(tone)
+        if silent >= quiet and done(heard):
+            break
+    return heard
+
+
+def played(heard):
+    """The tones of heard_tones' notes, the silences left out."""
+    return [tone for tone in heard if tone is not None]
+
+
 def wait_for_tone(session, frequency, timeout=30):
     """Records short pieces until one holds the frequency alone."""
     last = []
@@ -189,16 +211,8 @@ class Queue(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(tones_wav([(frequency, 2.0)]))
         run, window = self.start(session, library)
-        heard = []
-        deadline = time.monotonic() + 40 * harness.TIMEOUT_SCALE
-        while time.monotonic() < deadline:
-            tone = heard_tone(session.record(0.3))
-            if not heard or heard[-1] != tone:
-                heard.append(tone)
-            if heard[-1] is None and 900 in heard:
-                break
-        self.assertEqual([tone for tone in heard if tone is not None], [300, 500, 700, 900],
-                         f"heard: {heard}")
+        heard = heard_tones(session, lambda heard: 900 in heard, 40)
+        self.assertEqual(played(heard), [300, 500, 700, 900], f"heard: {heard}")
         result = run.close(window)
         self.assertEqual(result.status, 0, result.stderr)
 
@@ -212,17 +226,8 @@ class Queue(unittest.TestCase):
         with open(os.path.join(album, "cover.txt"), "w") as f:
             f.write("not music\n")
         run, window = self.start(session, album)
-        # Pieces are recorded one after another until silence follows the tones.
-        heard = []
-        deadline = time.monotonic() + 30 * harness.TIMEOUT_SCALE
-        while time.monotonic() < deadline:
-            tone = heard_tone(session.record(0.3))
-            if not heard or heard[-1] != tone:
-                heard.append(tone)
-            if heard[-1] is None and 1100 in heard:
-                break
-        tones = [tone for tone in heard if tone is not None]
-        self.assertEqual(tones, [500, 900, 1100], f"heard: {heard}")
+        heard = heard_tones(session, lambda heard: 1100 in heard, 30)
+        self.assertEqual(played(heard), [500, 900, 1100], f"heard: {heard}")
         # After the last track the player stays stopped.
         self.assertLess(session.record(2.0).peak(), 0.001)
         result = run.close(window)

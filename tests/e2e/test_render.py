@@ -10,7 +10,6 @@ import re
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
@@ -347,17 +346,12 @@ class NothingHalfWritten(unittest.TestCase):
                 process = headless.start(*render_args(out, size="1280x720", fps=60, length=None),
                                          stderr=stderr)
             try:
-                # The first progress line after the start says how fast it goes.
-                def progress():
+                # Until the progress line (one every few seconds) says half of it is done.
+                def halfway():
                     with open(stderr_path, errors="replace") as f:
-                        lines = [m for m in re.finditer(r"rendering (\d+)% .*?([\d.]+)x real time",
-                                                        f.read())]
-                    return lines[-1] if lines and int(lines[-1].group(1)) >= 5 else None
-                line = harness.wait_until("a progress line", progress, 120)
-                share = int(line.group(1)) / 100.0
-                if share < 0.5:
-                    # Until about halfway, at the pace so far.
-                    time.sleep(min(60.0, (0.5 - share) / share * 5.0))
+                        lines = re.findall(r"rendering (\d+)% .*?[\d.]+x real time", f.read())
+                    return bool(lines) and int(lines[-1]) >= 50
+                harness.wait_until("a progress line of 50 % or more", halfway, 180)
                 parts = [name for name in os.listdir(headless.root) if name.endswith(".part")]
                 self.assertEqual(len(parts), 1, "the film is being written under another name")
                 self.assertFalse(os.path.exists(out))

@@ -36,7 +36,7 @@ class SavedQueue(unittest.TestCase):
         run.wait_for_frames(window)
         return run, window
 
-    def close_on_the_second(self, session, names, first_line=None):
+    def close_on_the_second(self, session, names):
         """Starts with the names, goes on to the second track and closes the window there."""
         run, window = self.start(session, *names)
         wait_for_tone(session, 500)

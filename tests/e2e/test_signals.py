@@ -14,8 +14,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from test_foundation import DEFAULT_INI  # noqa: E402
 
-BUS_NAME = "org.mpris.MediaPlayer2.veltra"
-OBJECT_PATH = "/org/mpris/MediaPlayer2"
 PLAYER = "org.mpris.MediaPlayer2.Player"
 # A close must end the player this soon, wherever it came.
 CLOSE_SECONDS = 1.0
@@ -38,8 +36,7 @@ def uri(path):
 
 def call(session, method, *args, interface=PLAYER):
     """One method call on the player over the session bus, as a desktop makes it."""
-    harness._tool(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path",
-                   OBJECT_PATH, "--method", f"{interface}.{method}", *args], session.env)
+    harness.gdbus(session, f"{interface}.{method}", *args)
 
 
 class Signals(unittest.TestCase):
